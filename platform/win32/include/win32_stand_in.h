@@ -1,0 +1,49 @@
+// Set-up calls of the Windows stand-in, for host programs and tests. The driver never calls these.
+#pragma once
+#include <cstdarg>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kervo_resource.h"
+#include "windows.h"
+
+namespace kervo::win32 {
+
+// Text conversions between UTF-16 and UTF-8.
+WIN32_API std::u16string from_utf8(std::string_view text);
+WIN32_API std::string to_utf8(std::u16string_view text);
+// printf-style formatting of wide text: %d %i %u %x %X %c %s (wide), flags, widths, the l and h sizes, %%.
+WIN32_API std::u16string vformat(const char16_t* pattern, va_list args);
+
+// A Windows path as a path of this system: '\' becomes '/', "X:" maps through the drive table.
+// Drive X maps to $KERVO_DRIVE_X when set, else to a folder set with set_drive, else to "/".
+WIN32_API std::string to_native_path(std::u16string_view path);
+WIN32_API void set_drive(char letter, const std::string& folder);
+
+// The resource directory a module carries; null when it has none.
+WIN32_API const RES_DIRECTORY* resource_directory(HMODULE module);
+// The file that a module handle was loaded from (empty for an unknown handle).
+WIN32_API std::string module_path(HMODULE module);
+// How many modules LoadLibraryW holds loaded right now, and how often this file is held.
+WIN32_API int loaded_module_count();
+WIN32_API int module_load_count(const std::string& native_path);
+
+// Message boxes: every one is recorded. A scripted user answers them in order; with no
+// answer left, the default button is taken. When echo is on, each is written to standard error.
+struct Message_Box_Record {
+  std::u16string text;
+  std::u16string caption;
+  UINT style;
+  int answer;
+};
+WIN32_API const std::vector<Message_Box_Record>& message_boxes();
+WIN32_API void clear_message_boxes();
+WIN32_API void push_message_box_answer(int answer);
+WIN32_API void set_message_box_echo(bool on);
+
+// System facts come from the real system unless one of these environment variables is set:
+// KERVO_USER_NAME, KERVO_COMPUTER_NAME, KERVO_TEMP_DIR, KERVO_OS_VERSION ("platform,major,minor"),
+// KERVO_ANSI_CODE_PAGE (the code page of CP_ACP, 1252 unless set).
+
+}  // namespace kervo::win32

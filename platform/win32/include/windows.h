@@ -1,0 +1,153 @@
+// Windows services as the driver calls them, on this system.
+// Wide text is UTF-16 in char16_t. Paths may use '\' or '/'; a drive letter maps through the drive table.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#define WINAPI
+#define WIN32_API __attribute__((visibility("default")))
+
+typedef int BOOL;
+typedef unsigned char BYTE;
+typedef uint16_t WORD;
+typedef uint32_t DWORD;
+typedef int32_t LONG;
+typedef uint32_t UINT;
+typedef int64_t LONG_PTR;
+typedef uint64_t UINT_PTR;
+typedef int64_t LPARAM;
+typedef uint64_t WPARAM;
+typedef int64_t LRESULT;
+typedef int64_t INT_PTR;
+typedef char16_t WCHAR;
+typedef WCHAR* LPWSTR;
+typedef const WCHAR* LPCWSTR;
+typedef char* LPSTR;
+typedef const char* LPCSTR;
+typedef void* LPVOID;
+typedef const void* LPCVOID;
+typedef DWORD* LPDWORD;
+typedef DWORD COLORREF;
+typedef int errno_t;
+
+struct HINSTANCE__;
+typedef HINSTANCE__* HINSTANCE;
+typedef HINSTANCE HMODULE;
+struct HWND__;
+typedef HWND__* HWND;
+typedef void* HANDLE;
+typedef int (*FARPROC)();
+
+#ifndef TRUE
+#define TRUE 1
+#define FALSE 0
+#endif
+#define MAX_PATH 260
+#define DLL_PROCESS_DETACH 0
+#define DLL_PROCESS_ATTACH 1
+#define CP_ACP 0
+#define CP_UTF8 65001
+#define ERROR_SUCCESS 0
+#define ERROR_FILE_NOT_FOUND 2
+#define ERROR_MOD_NOT_FOUND 126
+#define ERROR_PROC_NOT_FOUND 127
+#define ERROR_INSUFFICIENT_BUFFER 122
+#define ERROR_RESOURCE_TYPE_NOT_FOUND 1813
+#define ERROR_DLL_INIT_FAILED 1114
+#define ERROR_INVALID_PARAMETER 87
+
+#define MB_OK 0x0
+#define MB_OKCANCEL 0x1
+#define MB_YESNOCANCEL 0x3
+#define MB_YESNO 0x4
+#define MB_ICONERROR 0x10
+#define MB_ICONQUESTION 0x20
+#define MB_ICONWARNING 0x30
+#define MB_ICONINFORMATION 0x40
+#define MB_DEFBUTTON2 0x100
+#define MB_DEFBUTTON3 0x200
+#define IDOK 1
+#define IDCANCEL 2
+#define IDYES 6
+#define IDNO 7
+
+#define LOWORD(l) ((WORD)(((UINT_PTR)(l)) & 0xffff))
+#define HIWORD(l) ((WORD)((((UINT_PTR)(l)) >> 16) & 0xffff))
+#define MAKELPARAM(l, h) ((LPARAM)(DWORD)((WORD)(l) | ((DWORD)(WORD)(h) << 16)))
+#define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
+
+typedef BOOL (*DLL_ENTRY_PROC)(HINSTANCE, DWORD, LPVOID);
+
+struct OSVERSIONINFOW {
+  DWORD dwOSVersionInfoSize;
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformId;
+  WCHAR szCSDVersion[128];
+};
+static_assert(sizeof(OSVERSIONINFOW) == 276);
+#define VER_PLATFORM_WIN32_NT 2
+
+struct VS_FIXEDFILEINFO {
+  DWORD dwSignature;
+  DWORD dwStrucVersion;
+  DWORD dwFileVersionMS;
+  DWORD dwFileVersionLS;
+  DWORD dwProductVersionMS;
+  DWORD dwProductVersionLS;
+  DWORD dwFileFlagsMask;
+  DWORD dwFileFlags;
+  DWORD dwFileOS;
+  DWORD dwFileType;
+  DWORD dwFileSubtype;
+  DWORD dwFileDateMS;
+  DWORD dwFileDateLS;
+};
+
+extern "C++" {
+// Errors
+WIN32_API DWORD GetLastError();
+WIN32_API void SetLastError(DWORD code);
+
+// Paths (C run time)
+WIN32_API errno_t _wsplitpath_s(LPCWSTR path, WCHAR* drive, size_t drive_size, WCHAR* dir, size_t dir_size,
+                                WCHAR* fname, size_t fname_size, WCHAR* ext, size_t ext_size);
+WIN32_API void _wsplitpath(LPCWSTR path, WCHAR* drive, WCHAR* dir, WCHAR* fname, WCHAR* ext);
+WIN32_API void _wmakepath(WCHAR* path, LPCWSTR drive, LPCWSTR dir, LPCWSTR fname, LPCWSTR ext);
+WIN32_API errno_t _wmakepath_s(WCHAR* path, size_t size, LPCWSTR drive, LPCWSTR dir, LPCWSTR fname, LPCWSTR ext);
+WIN32_API errno_t _wfopen_s(FILE** file, LPCWSTR path, LPCWSTR mode);
+WIN32_API FILE* _wfopen(LPCWSTR path, LPCWSTR mode);
+WIN32_API int _wremove(LPCWSTR path);
+WIN32_API int lstrlenW(LPCWSTR text);
+WIN32_API int lstrcmpiW(LPCWSTR a, LPCWSTR b);
+
+// Modules
+WIN32_API HMODULE LoadLibraryW(LPCWSTR path);
+WIN32_API BOOL FreeLibrary(HMODULE module);
+WIN32_API FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+WIN32_API DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
+WIN32_API HMODULE GetModuleHandleW(LPCWSTR name);
+
+// Resources
+WIN32_API int LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int size);
+WIN32_API DWORD GetFileVersionInfoSizeW(LPCWSTR path, LPDWORD handle);
+WIN32_API BOOL GetFileVersionInfoW(LPCWSTR path, DWORD handle, DWORD size, LPVOID data);
+WIN32_API BOOL VerQueryValueW(LPCVOID block, LPCWSTR sub_block, LPVOID* buffer, UINT* size);
+
+// Code pages
+WIN32_API UINT GetACP();
+WIN32_API int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int length, LPWSTR out, int out_size);
+WIN32_API int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR text, int length, LPSTR out, int out_size,
+                                  LPCSTR default_char, BOOL* used_default);
+
+// System facts
+WIN32_API BOOL GetUserNameW(LPWSTR buffer, LPDWORD size);
+WIN32_API BOOL GetComputerNameW(LPWSTR buffer, LPDWORD size);
+WIN32_API BOOL GetVersionExW(OSVERSIONINFOW* info);
+WIN32_API DWORD GetTempPathW(DWORD size, LPWSTR buffer);
+
+// User interaction
+WIN32_API int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+}

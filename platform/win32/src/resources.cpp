@@ -1,0 +1,108 @@
+#include <dlfcn.h>
+
+#include <cstring>
+
+#include "internal.h"
+
+namespace {
+
+// What GetFileVersionInfoW hands out: the fixed information, then the translation value.
+struct Version_Block {
+  char magic[4];
+  VS_FIXEDFILEINFO fixed;
+  uint32_t translation_bytes;
+};
+
+// The resource directory of a file, from the loaded module or by opening the file without starting it.
+template <class F>
+bool with_file_directory(LPCWSTR path, F&& use) {
+  if (!path) return false;
+  std::string native = kervo::win32::to_native_path(kervo::win32::view(path));
+  void* dl = ::dlopen(native.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+  if (!dl) dl = ::dlopen(native.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (!dl) return false;
+  auto* dir = static_cast<const RES_DIRECTORY*>(::dlsym(dl, RESOURCE_DIRECTORY_SYMBOL));
+  bool ok = dir && dir->version && use(*dir->version);
+  ::dlclose(dl);
+  return ok;
+}
+
+DWORD block_size(const RES_VERSION& v) { return sizeof(Version_Block) + v.translation_bytes; }
+}  // namespace
+
+int LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int size) {
+  if (!buffer) return 0;
+  const RES_DIRECTORY* dir = kervo::win32::resource_directory(module);
+  const char16_t* text = nullptr;
+  if (dir && dir->language)
+    for (uint32_t i = 0; i < dir->language->string_count; ++i)
+      if (dir->language->strings[i].id == id) text = dir->language->strings[i].text;
+  if (!text) {
+    if (size > 0) buffer[0] = 0;
+    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return 0;
+  }
+  std::u16string_view t(text);
+  if (size == 0) {  // the caller asks for a pointer to the resource itself
+    *reinterpret_cast<const WCHAR**>(buffer) = text;
+    return static_cast<int>(t.size());
+  }
+  size_t n = std::min(t.size(), static_cast<size_t>(size - 1));
+  t.copy(buffer, n);
+  buffer[n] = 0;
+  return static_cast<int>(n);
+}
+
+DWORD GetFileVersionInfoSizeW(LPCWSTR path, LPDWORD handle) {
+  if (handle) *handle = 0;
+  DWORD size = 0;
+  if (!with_file_directory(path, [&](const RES_VERSION& v) {
+        size = block_size(v);
+        return true;
+      })) {
+    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return 0;
+  }
+  return size;
+}
+
+BOOL GetFileVersionInfoW(LPCWSTR path, DWORD, DWORD size, LPVOID data) {
+  if (!data) return FALSE;
+  bool ok = with_file_directory(path, [&](const RES_VERSION& v) {
+    if (size < block_size(v)) return false;
+    Version_Block block{};
+    std::memcpy(block.magic, "KVS1", 4);
+    block.fixed.dwSignature = 0xFEEF04BD;
+    block.fixed.dwStrucVersion = 0x00010000;
+    block.fixed.dwFileVersionMS = (DWORD(v.file_version[0]) << 16) | v.file_version[1];
+    block.fixed.dwFileVersionLS = (DWORD(v.file_version[2]) << 16) | v.file_version[3];
+    block.fixed.dwProductVersionMS = block.fixed.dwFileVersionMS;
+    block.fixed.dwProductVersionLS = block.fixed.dwFileVersionLS;
+    block.fixed.dwFileOS = 0x40004;
+    block.fixed.dwFileType = 2;
+    block.translation_bytes = v.translation_bytes;
+    std::memcpy(data, &block, sizeof block);
+    if (v.translation_bytes) std::memcpy(static_cast<char*>(data) + sizeof block, v.translation, v.translation_bytes);
+    return true;
+  });
+  if (!ok) SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+  return ok;
+}
+
+BOOL VerQueryValueW(LPCVOID data, LPCWSTR sub_block, LPVOID* buffer, UINT* size) {
+  if (!data || !sub_block || !buffer) return FALSE;
+  auto* block = static_cast<const Version_Block*>(data);
+  if (std::memcmp(block->magic, "KVS1", 4) != 0) return FALSE;
+  std::u16string_view what(sub_block);
+  if (what == u"\\" || what.empty()) {
+    *buffer = const_cast<VS_FIXEDFILEINFO*>(&block->fixed);
+    if (size) *size = sizeof(VS_FIXEDFILEINFO);
+    return TRUE;
+  }
+  if (kervo::win32::to_utf8(what) == "\\VarFileInfo\\Translation" && block->translation_bytes > 0) {
+    *buffer = const_cast<char*>(reinterpret_cast<const char*>(block + 1));
+    if (size) *size = block->translation_bytes;
+    return TRUE;
+  }
+  return FALSE;
+}
