@@ -38,6 +38,17 @@ struct HWND__;
 typedef HWND__* HWND;
 typedef void* HANDLE;
 typedef int (*FARPROC)();
+struct HRSRC__;
+typedef HRSRC__* HRSRC;
+typedef void* HGLOBAL;
+
+#define MAKEINTRESOURCEW(id) (reinterpret_cast<LPCWSTR>(static_cast<UINT_PTR>(static_cast<WORD>(id))))
+#define IS_INTRESOURCE(p) ((reinterpret_cast<UINT_PTR>(p) >> 16) == 0)
+#define RT_BITMAP MAKEINTRESOURCEW(2)
+#define RT_DIALOG MAKEINTRESOURCEW(5)
+#define RT_STRING MAKEINTRESOURCEW(6)
+// Named, localised text tables (RES_TEXT_TABLE), found by name.
+#define RT_TEXT_TABLE (u"TEXTTABLE")
 
 #ifndef TRUE
 #define TRUE 1
@@ -135,6 +146,12 @@ WIN32_API int LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, int size);
 WIN32_API DWORD GetFileVersionInfoSizeW(LPCWSTR path, LPDWORD handle);
 WIN32_API BOOL GetFileVersionInfoW(LPCWSTR path, DWORD handle, DWORD size, LPVOID data);
 WIN32_API BOOL VerQueryValueW(LPCVOID block, LPCWSTR sub_block, LPVOID* buffer, UINT* size);
+// Dialogs (RES_DIALOG) and bitmaps (RES_BITMAP) by id, text tables (RES_TEXT_TABLE) by name;
+// LockResource gives the record of kervo_resource.h.
+WIN32_API HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
+WIN32_API HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+WIN32_API LPVOID LockResource(HGLOBAL loaded);
+WIN32_API DWORD SizeofResource(HMODULE module, HRSRC resource);
 
 // Code pages
 WIN32_API UINT GetACP();
@@ -151,3 +168,8 @@ WIN32_API DWORD GetTempPathW(DWORD size, LPWSTR buffer);
 // User interaction
 WIN32_API int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 }
+
+// Windows, dialogs and controls live in a header of their own.
+#if __has_include("win32_windows.h")
+#include "win32_windows.h"
+#endif

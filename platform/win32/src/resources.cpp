@@ -106,3 +106,43 @@ BOOL VerQueryValueW(LPCVOID data, LPCWSTR sub_block, LPVOID* buffer, UINT* size)
   }
   return FALSE;
 }
+
+HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
+  const RES_DIRECTORY* dir = kervo::win32::resource_directory(module);
+  if (!dir || !dir->language || !name || !type) {
+    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return nullptr;
+  }
+  const RES_LANGUAGE& lang = *dir->language;
+  const void* found = nullptr;
+  if (IS_INTRESOURCE(type) && IS_INTRESOURCE(name)) {
+    WORD id = static_cast<WORD>(reinterpret_cast<UINT_PTR>(name));
+    if (type == RT_DIALOG) {
+      for (uint32_t i = 0; i < lang.dialog_count && !found; ++i)
+        if (lang.dialogs[i].id == id) found = &lang.dialogs[i];
+    } else if (type == RT_BITMAP) {
+      for (uint32_t i = 0; i < lang.bitmap_count && !found; ++i)
+        if (lang.bitmaps[i].id == id) found = &lang.bitmaps[i];
+    }
+  } else if (!IS_INTRESOURCE(type) && !IS_INTRESOURCE(name) && std::u16string_view(type) == RT_TEXT_TABLE) {
+    std::string wanted = kervo::win32::to_utf8(name);
+    for (uint32_t i = 0; i < lang.table_count && !found; ++i)
+      if (wanted == lang.tables[i].name) found = &lang.tables[i];
+  }
+  if (!found) SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+  return static_cast<HRSRC>(const_cast<void*>(found));
+}
+
+HGLOBAL LoadResource(HMODULE, HRSRC resource) { return resource; }
+LPVOID LockResource(HGLOBAL loaded) { return loaded; }
+
+DWORD SizeofResource(HMODULE module, HRSRC resource) {
+  const RES_DIRECTORY* dir = kervo::win32::resource_directory(module);
+  if (!dir || !dir->language || !resource) return 0;
+  const RES_LANGUAGE& lang = *dir->language;
+  for (uint32_t i = 0; i < lang.bitmap_count; ++i)
+    if (static_cast<const void*>(&lang.bitmaps[i]) == resource) return lang.bitmaps[i].size;
+  for (uint32_t i = 0; i < lang.dialog_count; ++i)
+    if (static_cast<const void*>(&lang.dialogs[i]) == resource) return sizeof(RES_DIALOG);
+  return sizeof(RES_TEXT_TABLE);
+}
