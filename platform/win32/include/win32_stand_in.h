@@ -25,6 +25,9 @@ WIN32_API void set_drive(char letter, const std::string& folder);
 WIN32_API const RES_DIRECTORY* resource_directory(HMODULE module);
 // The file that a module handle was loaded from (empty for an unknown handle).
 WIN32_API std::string module_path(HMODULE module);
+// The host program itself as a module, for programs that carry a module's code and resources
+// linked in (driver tests); its resources are found when the program exports its symbols.
+WIN32_API HMODULE main_program_module();
 // How many modules LoadLibraryW holds loaded right now, and how often this file is held.
 WIN32_API int loaded_module_count();
 WIN32_API int module_load_count(const std::string& native_path);

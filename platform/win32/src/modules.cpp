@@ -77,6 +77,20 @@ int module_load_count(const std::string& native_path) {
   return 0;
 }
 
+HMODULE main_program_module() {
+  std::lock_guard lock(modules_mutex);
+  void* dl = ::dlopen(nullptr, RTLD_NOW);
+  auto it = modules().find(dl);
+  if (it != modules().end()) return reinterpret_cast<HMODULE>(it->second.get());
+  auto owned = std::make_unique<Module>();
+  owned->dl = dl;
+  owned->path = host_program_path();
+  owned->count = 1;
+  HMODULE handle = reinterpret_cast<HMODULE>(owned.get());
+  modules()[dl] = std::move(owned);
+  return handle;
+}
+
 const RES_DIRECTORY* resource_directory(HMODULE handle) {
   Module* m = find(handle);
   if (!m) return nullptr;
