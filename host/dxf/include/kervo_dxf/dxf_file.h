@@ -1,0 +1,55 @@
+// Reading a DXF file (R12 to 2018, text form) into the neutral drawing model.
+#pragma once
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "kervo_dxf/drawing.h"
+
+namespace kervo::dxf {
+
+// A file that cannot be read or is not a DXF drawing we understand. line() is 0 when unknown.
+class Dxf_Error : public std::runtime_error {
+ public:
+  Dxf_Error(std::string file, std::size_t line, const std::string& detail);
+  const std::string& file() const { return file_; }
+  std::size_t line() const { return line_; }
+  const std::string& detail() const { return detail_; }
+
+ private:
+  std::string file_;
+  std::size_t line_;
+  std::string detail_;
+};
+
+struct Flatten_Options {
+  double chord_tolerance = 0.01;     // largest distance of a chord from its curve, in drawing units
+  double default_weight_mm = 0.25;   // for the lineweight "default"
+};
+
+struct Dxf_Content;
+
+class Dxf_File {
+ public:
+  static Dxf_File load(const std::filesystem::path& file);
+  static Dxf_File parse(std::string_view text, const std::string& name);
+
+  // Blocks expanded, hidden layers left out, curves flattened.
+  Drawing drawing(const Flatten_Options& options = {}) const;
+
+  const std::string& name() const;
+  const std::string& version() const;  // $ACADVER, "AC1009" when the header has none
+  // Entities that cannot be drawn, by kind, as they occur in the file (block definitions once).
+  const std::map<std::string, int>& skipped() const;
+  // One line such as "not drawn: 3 TEXT, 1 DIMENSION", empty when everything is drawn.
+  std::string skipped_summary() const;
+
+ private:
+  explicit Dxf_File(std::shared_ptr<const Dxf_Content> content) : content_(std::move(content)) {}
+  std::shared_ptr<const Dxf_Content> content_;
+};
+
+}  // namespace kervo::dxf

@@ -1,0 +1,141 @@
+#include "geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace kervo::dxf {
+
+namespace {
+
+// A tolerance far below the curve's size must not turn one circle into millions of points.
+constexpr int max_arc_segments = 65536;
+constexpr int max_nurbs_depth = 12;
+
+double length(Point v) { return std::hypot(v.x, v.y); }
+
+double distance_to_chord(Point p, Point a, Point b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double len = std::hypot(dx, dy);
+  if (len == 0) return std::hypot(p.x - a.x, p.y - a.y);
+  return std::abs((p.x - a.x) * dy - (p.y - a.y) * dx) / len;
+}
+
+// The largest semi-axis of the ellipse spanned by two conjugate semi-diameters.
+double semi_major(Point u, Point v) {
+  const double uu = u.x * u.x + u.y * u.y, vv = v.x * v.x + v.y * v.y, uv = u.x * v.x + u.y * v.y;
+  return std::sqrt((uu + vv + std::sqrt((uu - vv) * (uu - vv) + 4 * uv * uv)) / 2);
+}
+
+std::vector<double> clamped_uniform_knots(std::size_t count, int degree) {
+  std::vector<double> knots;
+  const std::size_t inner = count - degree;
+  for (int i = 0; i <= degree; ++i) knots.push_back(0);
+  for (std::size_t i = 1; i < inner; ++i) knots.push_back(static_cast<double>(i) / inner);
+  for (int i = 0; i <= degree; ++i) knots.push_back(1);
+  return knots;
+}
+
+struct Nurbs_Evaluator {
+  const Nurbs& curve;
+  const std::vector<double>& knots;
+
+  Point at(double t) const {
+    const int p = curve.degree;
+    const int n = static_cast<int>(curve.control.size());
+    int k = p;
+    while (k < n - 1 && t >= knots[k + 1]) ++k;
+    struct H { double x, y, w; };
+    std::vector<H> d(p + 1);
+    for (int j = 0; j <= p; ++j) {
+      const Point& c = curve.control[k - p + j];
+      const double w = curve.weights.empty() ? 1.0 : curve.weights[k - p + j];
+      d[j] = {c.x * w, c.y * w, w};
+    }
+    for (int r = 1; r <= p; ++r) {
+      for (int j = p; j >= r; --j) {
+        const double lo = knots[j + k - p], hi = knots[j + 1 + k - r];
+        const double alpha = hi == lo ? 0 : (t - lo) / (hi - lo);
+        d[j] = {(1 - alpha) * d[j - 1].x + alpha * d[j].x, (1 - alpha) * d[j - 1].y + alpha * d[j].y,
+                (1 - alpha) * d[j - 1].w + alpha * d[j].w};
+      }
+    }
+    const double w = d[p].w == 0 ? 1 : d[p].w;
+    return {d[p].x / w, d[p].y / w};
+  }
+
+  void refine(double t0, Point p0, double t1, Point p1, double tolerance, int depth, std::vector<Point>& out) const {
+    const double tm = (t0 + t1) / 2;
+    const Point pm = at(tm);
+    if (depth < max_nurbs_depth && (depth < 2 || distance_to_chord(pm, p0, p1) > tolerance)) {
+      refine(t0, p0, tm, pm, tolerance, depth + 1, out);
+      refine(tm, pm, t1, p1, tolerance, depth + 1, out);
+    } else {
+      out.push_back(p1);
+    }
+  }
+};
+
+}  // namespace
+
+double Affine::area_scale() const { return std::sqrt(std::abs(a * d - b * c)); }
+
+Affine Affine::rotation(double degrees) {
+  const double r = degrees * std::numbers::pi / 180;
+  const double cs = std::cos(r), sn = std::sin(r);
+  return {cs, -sn, sn, cs, 0, 0};
+}
+
+Affine operator*(const Affine& o, const Affine& i) {
+  return {o.a * i.a + o.b * i.c, o.a * i.b + o.b * i.d, o.c * i.a + o.d * i.c,
+          o.c * i.b + o.d * i.d, o.a * i.e + o.b * i.f + o.e, o.c * i.e + o.d * i.f + o.f};
+}
+
+Elliptic_Arc transformed(const Elliptic_Arc& arc, const Affine& t) {
+  return {t.apply(arc.c), t.apply_vector(arc.u), t.apply_vector(arc.v), arc.t0, arc.t1};
+}
+
+void flatten_arc(const Elliptic_Arc& arc, double tolerance, std::vector<Point>& out) {
+  const double sweep = arc.t1 - arc.t0;
+  const double radius = semi_major(arc.u, arc.v);
+  double step = 2 * std::numbers::pi;
+  if (tolerance > 0 && tolerance < radius) step = 2 * std::acos(1 - tolerance / radius);
+  const double full = std::abs(sweep) / (2 * std::numbers::pi);
+  int n = static_cast<int>(std::ceil(std::abs(sweep) / step));
+  n = std::clamp(n, std::max(1, static_cast<int>(std::ceil(8 * full))), max_arc_segments);
+  for (int k = 1; k <= n; ++k) {
+    const double t = arc.t0 + sweep * k / n;
+    out.push_back({arc.c.x + arc.u.x * std::cos(t) + arc.v.x * std::sin(t),
+                   arc.c.y + arc.u.y * std::cos(t) + arc.v.y * std::sin(t)});
+  }
+}
+
+Elliptic_Arc bulge_arc(Point p0, Point p1, double bulge) {
+  const Point chord{p1.x - p0.x, p1.y - p0.y};
+  const double len = length(chord);
+  const Point left{-chord.y / len, chord.x / len};
+  const double off = len / 2 * (1 - bulge * bulge) / (2 * bulge);
+  const Point c{(p0.x + p1.x) / 2 + left.x * off, (p0.y + p1.y) / 2 + left.y * off};
+  const double r = std::hypot(p0.x - c.x, p0.y - c.y);
+  const double t0 = std::atan2(p0.y - c.y, p0.x - c.x);
+  return {c, {r, 0}, {0, r}, t0, t0 + 4 * std::atan(bulge)};
+}
+
+std::vector<Point> flatten_nurbs(const Nurbs& curve, double tolerance) {
+  const std::size_t n = curve.control.size();
+  if (n == 0) return {};
+  if (curve.degree < 1 || n <= static_cast<std::size_t>(curve.degree)) return curve.control;
+  const bool usable = curve.knots.size() == n + curve.degree + 1 &&
+                      std::is_sorted(curve.knots.begin(), curve.knots.end()) &&
+                      curve.knots[n] > curve.knots[curve.degree];
+  const std::vector<double> knots = usable ? curve.knots : clamped_uniform_knots(n, curve.degree);
+  const Nurbs_Evaluator eval{curve, knots};
+  std::vector<Point> out{eval.at(knots[curve.degree])};
+  for (std::size_t k = curve.degree; k < n; ++k) {
+    if (knots[k + 1] <= knots[k]) continue;
+    eval.refine(knots[k], out.back(), knots[k + 1], eval.at(knots[k + 1]), tolerance, 0, out);
+  }
+  return out;
+}
+
+}  // namespace kervo::dxf

@@ -1,0 +1,197 @@
+#include "groups.h"
+
+#include <algorithm>
+#include <charconv>
+#include <set>
+
+#include "kervo_dxf/dxf_file.h"
+
+namespace kervo::dxf {
+
+namespace {
+
+const std::set<std::string, std::less<>> known_versions = {
+    "AC1006", "AC1009", "AC1012", "AC1014", "AC1015", "AC1018", "AC1021", "AC1024", "AC1027", "AC1032"};
+
+const std::set<std::string, std::less<>> drawn_kinds = {
+    "LINE", "LWPOLYLINE", "POLYLINE", "VERTEX", "SEQEND", "CIRCLE", "ARC",   "ELLIPSE",
+    "SPLINE", "SOLID",    "TRACE",    "HATCH",  "POINT",  "INSERT", "BLOCK", "ENDBLK"};
+
+std::string_view trimmed(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
+}
+
+bool is_real_code(int c) {
+  return (c >= 10 && c <= 59) || (c >= 110 && c <= 149) || (c >= 210 && c <= 239) || (c >= 460 && c <= 469) ||
+         (c >= 1010 && c <= 1059);
+}
+
+bool is_integer_code(int c) {
+  return (c >= 60 && c <= 99) || (c >= 160 && c <= 179) || (c >= 270 && c <= 299) || (c >= 370 && c <= 389) ||
+         (c >= 400 && c <= 409) || (c >= 420 && c <= 429) || (c >= 440 && c <= 459) || (c >= 1060 && c <= 1071);
+}
+
+template <typename T>
+bool parses_as(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  T value{};
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+class Scanner {
+ public:
+  Scanner(std::string_view text, const std::string& name) : text_(text), name_(name) {}
+
+  Scanned_File run() {
+    if (text_.starts_with("AutoCAD Binary DXF")) fail(1, "binary DXF files are not supported");
+    if (text_.starts_with("\xEF\xBB\xBF")) text_.remove_prefix(3);
+    Group g;
+    bool first = true;
+    while (next(g, first)) {
+      first = false;
+      if (g.code == 999) continue;
+      structure(g);
+      out_.groups.push_back(g);
+      if (ended_) return finish();
+    }
+    if (first) fail(0, "the file is empty");
+    fail(line_, "the file ends without EOF");
+  }
+
+ private:
+  [[noreturn]] void fail(std::size_t line, const std::string& detail) { throw Dxf_Error(name_, line, detail); }
+
+  bool read_line(std::string_view& line) {
+    if (pos_ >= text_.size()) return false;
+    const auto end = text_.find('\n', pos_);
+    line = text_.substr(pos_, end == std::string_view::npos ? std::string_view::npos : end - pos_);
+    pos_ = end == std::string_view::npos ? text_.size() : end + 1;
+    ++line_;
+    return true;
+  }
+
+  bool next(Group& g, bool first) {
+    std::string_view code, value;
+    if (!read_line(code)) return false;
+    g.line = line_;
+    code = trimmed(code);
+    if (code.empty() && pos_ >= text_.size()) return false;
+    if (!parses_as<int>(code)) fail(line_, first ? "not a DXF file: no group code at the start" : "group code expected");
+    std::from_chars(code.data() + (code.front() == '+'), code.data() + code.size(), g.code);
+    if (g.code < -5 || g.code > 1071) fail(line_, "invalid group code " + std::string(code));
+    if (!read_line(value)) fail(line_, "the file ends inside a group");
+    value = trimmed(value);
+    if (is_real_code(g.code) && !parses_as<double>(value)) fail(line_, "number expected");
+    if (is_integer_code(g.code) && !parses_as<long long>(value)) fail(line_, "integer expected");
+    g.value = std::string(value);
+    return true;
+  }
+
+  void structure(const Group& g) {
+    if (expect_section_name_) {
+      if (g.code != 2) fail(g.line, "section name expected");
+      section_ = g.value;
+      expect_section_name_ = false;
+      return;
+    }
+    if (g.code == 9 && section_ == "HEADER") setting_ = g.value;
+    if (g.code == 1 && setting_ == "$ACADVER") version(g);
+    if (g.code != 0) {
+      entity(g);
+      return;
+    }
+    close_entity();
+    if (section_.empty()) {
+      if (g.value == "EOF") ended_ = true;
+      else if (g.value == "SECTION") expect_section_name_ = true, section_line_ = g.line;
+      else fail(g.line, "SECTION expected, found " + g.value);
+      return;
+    }
+    if (g.value == "ENDSEC") {
+      if (!block_.empty()) fail(g.line, "block " + block_ + " has no ENDBLK");
+      if (in_polyline_) fail(g.line, "POLYLINE without SEQEND");
+      section_.clear();
+      return;
+    }
+    if (g.value == "SECTION" || g.value == "EOF")
+      fail(g.line, "section " + section_ + " from line " + std::to_string(section_line_) + " has no ENDSEC");
+    if (section_ == "ENTITIES" || section_ == "BLOCKS") start_entity(g);
+  }
+
+  void version(const Group& g) {
+    if (!known_versions.contains(g.value)) fail(g.line, "unknown DXF version " + g.value);
+    out_.version = g.value;
+    setting_.clear();
+  }
+
+  void start_entity(const Group& g) {
+    if (g.value == "BLOCK") {
+      if (!block_.empty()) fail(g.line, "BLOCK inside block " + block_);
+      block_ = "?";
+    } else if (g.value == "ENDBLK") {
+      if (block_.empty()) fail(g.line, "ENDBLK without BLOCK");
+      block_.clear();
+    }
+    if (in_polyline_ && g.value != "VERTEX" && g.value != "SEQEND") fail(g.line, "POLYLINE without SEQEND");
+    if (g.value == "POLYLINE") in_polyline_ = true;
+    if (g.value == "SEQEND") in_polyline_ = false;
+    if (!drawn_kinds.contains(g.value)) ++out_.skipped[g.value];
+    kind_ = g.value;
+    entity_line_ = g.line;
+    counts_.clear();
+  }
+
+  void entity(const Group& g) {
+    if (kind_ == "BLOCK" && g.code == 2 && block_ == "?") block_ = g.value;
+    if (kind_.empty()) return;
+    ++counts_[g.code];
+    if (kind_ == "LWPOLYLINE" && g.code == 42 && counts_[10] == 0) fail(g.line, "LWPOLYLINE bulge before its first vertex");
+    if (g.code == 90 || g.code == 72 || g.code == 73 || g.code == 74) declared_[g.code] = g.value;
+  }
+
+  void check_count(int declared_code, int counted_code, const char* what) {
+    const auto it = declared_.find(declared_code);
+    const long long declared = it == declared_.end() ? 0 : std::stoll(it->second);
+    if (declared != counts_[counted_code])
+      fail(entity_line_, kind_ + " declares " + std::to_string(declared) + " " + what + " but has " +
+                             std::to_string(counts_[counted_code]));
+  }
+
+  void close_entity() {
+    if (kind_ == "LWPOLYLINE") check_count(90, 10, "vertices");
+    if (kind_ == "SPLINE") {
+      check_count(72, 40, "knots");
+      check_count(73, 10, "control points");
+      check_count(74, 11, "fit points");
+    }
+    kind_.clear();
+    declared_.clear();
+  }
+
+  Scanned_File finish() {
+    if (out_.version.empty()) out_.version = "AC1009";
+    return std::move(out_);
+  }
+
+  std::string_view text_;
+  const std::string& name_;
+  std::size_t pos_ = 0;
+  std::size_t line_ = 0;
+  Scanned_File out_;
+  bool ended_ = false;
+  bool expect_section_name_ = false;
+  std::string section_, setting_, block_, kind_;
+  std::size_t section_line_ = 0, entity_line_ = 0;
+  bool in_polyline_ = false;
+  std::map<int, long long> counts_;
+  std::map<int, std::string> declared_;
+};
+
+}  // namespace
+
+Scanned_File scan_groups(std::string_view text, const std::string& name) { return Scanner(text, name).run(); }
+
+}  // namespace kervo::dxf

@@ -1,0 +1,373 @@
+// Reading DXF snippets: each entity kind, blocks, layers, colours, line weights, and broken files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "kervo_dxf/dxf_file.h"
+
+namespace kervo::dxf {
+namespace {
+
+std::string section(const std::string& name, const std::string& body) {
+  return "0\nSECTION\n2\n" + name + "\n" + body + "0\nENDSEC\n";
+}
+
+// A drawing with the given layer records, block definitions and entities.
+std::string dxf(const std::string& entities, const std::string& layers = "", const std::string& blocks = "") {
+  return section("HEADER", "9\n$ACADVER\n1\nAC1015\n") +
+         section("TABLES", "0\nTABLE\n2\nLAYER\n" + layers + "0\nENDTAB\n") + section("BLOCKS", blocks) +
+         section("ENTITIES", entities) + "0\nEOF\n";
+}
+
+std::string layer(const std::string& name, int color, int flags = 0, int weight = -3) {
+  return "0\nLAYER\n2\n" + name + "\n70\n" + std::to_string(flags) + "\n62\n" + std::to_string(color) + "\n370\n" +
+         std::to_string(weight) + "\n";
+}
+
+std::string block(const std::string& name, double bx, double by, const std::string& body) {
+  return "0\nBLOCK\n8\n0\n2\n" + name + "\n70\n0\n10\n" + std::to_string(bx) + "\n20\n" + std::to_string(by) +
+         "\n" + body + "0\nENDBLK\n8\n0\n";
+}
+
+std::string line(double x1, double y1, double x2, double y2, const std::string& extra = "8\n0\n") {
+  return "0\nLINE\n" + extra + "10\n" + std::to_string(x1) + "\n20\n" + std::to_string(y1) + "\n11\n" +
+         std::to_string(x2) + "\n21\n" + std::to_string(y2) + "\n";
+}
+
+Drawing read(const std::string& text, Flatten_Options options = {}) {
+  return Dxf_File::parse(text, "snippet.dxf").drawing(options);
+}
+
+double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+void expect_near(Point got, Point want, double tolerance = 1e-9) {
+  EXPECT_NEAR(got.x, want.x, tolerance);
+  EXPECT_NEAR(got.y, want.y, tolerance);
+}
+
+Polyline only_polyline(const Drawing& d) {
+  EXPECT_EQ(d.polylines.size(), 1u);
+  return d.polylines.empty() ? Polyline{} : d.polylines.front();
+}
+
+// ---- geometry of each entity kind ----------------------------------------------------------------------
+
+TEST(DxfEntities, LineKeepsItsEndPoints) {
+  const Polyline p = only_polyline(read(dxf(line(1, 2, 3, 4))));
+  ASSERT_EQ(p.points.size(), 2u);
+  expect_near(p.points[0], {1, 2});
+  expect_near(p.points[1], {3, 4});
+  EXPECT_FALSE(p.closed);
+}
+
+TEST(DxfEntities, BulgeOfOneIsAHalfCircleCounterClockwise) {
+  const Drawing d = read(dxf("0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n10\n0\n20\n0\n42\n1\n10\n10\n20\n0\n"), {0.001});
+  const Polyline p = only_polyline(d);
+  ASSERT_GT(p.points.size(), 10u);
+  for (Point q : p.points) EXPECT_NEAR(distance(q, {5, 0}), 5, 1e-9);
+  expect_near(p.points.back(), {10, 0});
+  EXPECT_NEAR(d.extents().min.y, -5, 0.001);  // counter-clockwise from (0,0) to (10,0) passes below
+  EXPECT_NEAR(d.extents().max.y, 0, 1e-9);
+}
+
+TEST(DxfEntities, NegativeBulgeTurnsClockwise) {
+  const Drawing d = read(dxf("0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n10\n0\n20\n0\n42\n-0.5\n10\n10\n20\n0\n"));
+  EXPECT_GT(d.extents().max.y, 1);
+  EXPECT_NEAR(d.extents().min.y, 0, 1e-9);
+}
+
+TEST(DxfEntities, CircleChordsStayWithinTheTolerance) {
+  for (double tolerance : {1.0, 0.01, 0.0001}) {
+    const Polyline p = only_polyline(read(dxf("0\nCIRCLE\n8\n0\n10\n3\n20\n4\n40\n100\n"), {tolerance}));
+    EXPECT_TRUE(p.closed);
+    double worst = 0;
+    for (std::size_t i = 0; i < p.points.size(); ++i) {
+      const Point a = p.points[i], b = p.points[(i + 1) % p.points.size()];
+      EXPECT_NEAR(distance(a, {3, 4}), 100, 1e-9);
+      worst = std::max(worst, 100 - distance({(a.x + b.x) / 2, (a.y + b.y) / 2}, {3, 4}));
+    }
+    EXPECT_LE(worst, tolerance * 1.0001) << tolerance;
+    EXPECT_GT(worst, tolerance / 4) << "more points than the tolerance needs at " << tolerance;
+  }
+}
+
+TEST(DxfEntities, ArcRunsCounterClockwiseFromStartToEnd) {
+  const Polyline p = only_polyline(read(dxf("0\nARC\n8\n0\n10\n0\n20\n0\n40\n2\n50\n350\n51\n10\n")));
+  expect_near(p.points.front(), {2 * std::cos(-M_PI / 18), 2 * std::sin(-M_PI / 18)});
+  expect_near(p.points.back(), {2 * std::cos(M_PI / 18), 2 * std::sin(M_PI / 18)});
+  for (Point q : p.points) EXPECT_GT(q.x, 1.9);
+}
+
+TEST(DxfEntities, EllipseHasItsAxes) {
+  const Drawing d = read(dxf("0\nELLIPSE\n8\n0\n10\n10\n20\n0\n11\n0\n21\n4\n40\n0.5\n41\n0\n42\n6.283185307179586\n"));
+  const Extents e = d.extents();
+  EXPECT_NEAR(e.min.x, 8, 0.02);
+  EXPECT_NEAR(e.max.x, 12, 0.02);
+  EXPECT_NEAR(e.min.y, -4, 0.02);
+  EXPECT_NEAR(e.max.y, 4, 0.02);
+  EXPECT_TRUE(only_polyline(d).closed);
+}
+
+TEST(DxfEntities, ClampedSplineStartsAndEndsOnItsControlPolygon) {
+  const std::string spline =
+      "0\nSPLINE\n8\n0\n70\n8\n71\n3\n72\n8\n73\n4\n74\n0\n40\n0\n40\n0\n40\n0\n40\n0\n40\n1\n40\n1\n40\n1\n40\n1\n"
+      "10\n0\n20\n0\n10\n1\n20\n2\n10\n3\n20\n2\n10\n4\n20\n0\n";
+  const Polyline p = only_polyline(read(dxf(spline), {0.001}));
+  ASSERT_GT(p.points.size(), 8u);
+  expect_near(p.points.front(), {0, 0});
+  expect_near(p.points.back(), {4, 0});
+  double top = 0;
+  for (Point q : p.points) top = std::max(top, q.y);
+  EXPECT_NEAR(top, 1.5, 0.01);  // the middle of this symmetric cubic
+}
+
+TEST(DxfEntities, SolidCornersRunOneTwoFourThree) {
+  const Drawing d = read(dxf("0\nSOLID\n8\n0\n10\n0\n20\n0\n11\n4\n21\n0\n12\n0\n22\n3\n13\n4\n23\n3\n"));
+  ASSERT_EQ(d.polygons.size(), 1u);
+  const std::vector<Point> want{{0, 0}, {4, 0}, {4, 3}, {0, 3}};
+  EXPECT_EQ(d.polygons[0].rings.at(0), want);
+}
+
+TEST(DxfEntities, SolidHatchKeepsEveryBoundaryAndLeavesSeedPointsOut) {
+  const std::string hatch =
+      "0\nHATCH\n8\n0\n10\n0\n20\n0\n2\nSOLID\n70\n1\n71\n0\n91\n2\n"
+      "92\n3\n72\n0\n73\n1\n93\n4\n10\n0\n20\n0\n10\n10\n20\n0\n10\n10\n20\n10\n10\n0\n20\n10\n97\n0\n"
+      "92\n1\n93\n2\n72\n1\n10\n4\n20\n5\n11\n6\n21\n5\n72\n2\n10\n5\n20\n5\n40\n1\n50\n0\n51\n180\n73\n1\n97\n0\n"
+      "75\n1\n76\n1\n98\n1\n10\n50\n20\n50\n";
+  const Drawing d = read(dxf(hatch), {0.01});
+  ASSERT_EQ(d.polygons.size(), 1u);
+  const auto& rings = d.polygons[0].rings;
+  ASSERT_EQ(rings.size(), 2u);
+  EXPECT_EQ(rings[0].size(), 4u);
+  for (Point q : rings[1]) EXPECT_LE(distance(q, {5, 5}), 1 + 1e-9);
+  EXPECT_EQ(d.extents().max.x, 10);  // the seed point at (50,50) is not part of the boundary
+}
+
+TEST(DxfEntities, PatternHatchIsReportedNotDrawn) {
+  const std::string hatch =
+      "0\nHATCH\n8\n0\n2\nANSI31\n70\n0\n71\n0\n91\n1\n92\n3\n72\n0\n73\n1\n93\n3\n10\n0\n20\n0\n10\n1\n20\n0\n10\n0\n"
+      "20\n1\n97\n0\n75\n1\n76\n1\n98\n0\n";
+  const Dxf_File f = Dxf_File::parse(dxf(hatch), "p.dxf");
+  EXPECT_TRUE(f.drawing().polygons.empty());
+  EXPECT_EQ(f.skipped().at("HATCH (pattern)"), 1);
+}
+
+TEST(DxfEntities, PointBecomesADot) {
+  const Drawing d = read(dxf("0\nPOINT\n8\n0\n10\n7\n20\n8\n"));
+  ASSERT_EQ(d.dots.size(), 1u);
+  expect_near(d.dots[0].at, {7, 8});
+}
+
+TEST(DxfEntities, MirroredExtrusionFlipsX) {
+  const Drawing d = read(dxf("0\nCIRCLE\n8\n0\n10\n5\n20\n0\n40\n1\n210\n0\n220\n0\n230\n-1\n"));
+  EXPECT_NEAR(d.extents().min.x, -6, 0.01);
+  EXPECT_NEAR(d.extents().max.x, -4, 0.01);
+}
+
+TEST(DxfEntities, OldPolylineWithVertexWidthsAndClosedFlag) {
+  const std::string poly =
+      "0\nPOLYLINE\n8\n0\n66\n1\n70\n1\n40\n2\n41\n2\n"
+      "0\nVERTEX\n8\n0\n10\n0\n20\n0\n0\nVERTEX\n8\n0\n10\n10\n20\n0\n0\nVERTEX\n8\n0\n10\n10\n20\n10\n40\n1\n41\n3\n"
+      "0\nSEQEND\n8\n0\n";
+  const Drawing d = read(dxf(poly));
+  ASSERT_EQ(d.polylines.size(), 3u);  // the width changes, so one wide line per segment
+  EXPECT_EQ(d.polylines[0].width, 2);
+  EXPECT_EQ(d.polylines[2].width, 2);  // from 1 to 3
+  expect_near(d.polylines[2].points.back(), {0, 0});
+}
+
+TEST(DxfEntities, ConstantWidthScalesWithTheInsert) {
+  const std::string blocks = block("W", 0, 0, "0\nLWPOLYLINE\n8\n0\n90\n2\n70\n1\n43\n2\n10\n0\n20\n0\n10\n5\n20\n0\n");
+  const Drawing d = read(dxf("0\nINSERT\n8\n0\n2\nW\n10\n0\n20\n0\n41\n3\n42\n3\n", "", blocks));
+  const Polyline p = only_polyline(d);
+  EXPECT_DOUBLE_EQ(p.width, 6);
+  EXPECT_TRUE(p.closed);
+}
+
+// ---- blocks ------------------------------------------------------------------------------------------
+
+TEST(DxfBlocks, NestedScaledRotatedInsertWithBasePoints) {
+  const std::string blocks =
+      block("INNER", 0, 0, line(0, 0, 1, 0)) +
+      block("OUTER", 5, 0, "0\nINSERT\n8\n0\n2\nINNER\n10\n10\n20\n0\n41\n2\n42\n2\n50\n90\n");
+  const Drawing d = read(dxf("0\nINSERT\n8\n0\n2\nOUTER\n10\n100\n20\n100\n41\n3\n42\n3\n50\n90\n", "", blocks));
+  const Polyline p = only_polyline(d);
+  ASSERT_EQ(p.points.size(), 2u);
+  expect_near(p.points[0], {100, 115});
+  expect_near(p.points[1], {94, 115});
+}
+
+TEST(DxfBlocks, MirroredInsertTurnsArcsTheOtherWay) {
+  const std::string blocks = block("D", 0, 0, "0\nARC\n8\n0\n10\n0\n20\n0\n40\n1\n50\n0\n51\n90\n");
+  const Drawing d = read(dxf("0\nINSERT\n8\n0\n2\nD\n10\n0\n20\n0\n41\n-1\n42\n1\n", "", blocks));
+  EXPECT_NEAR(d.extents().min.x, -1, 1e-9);
+  EXPECT_NEAR(d.extents().max.y, 1, 1e-9);
+}
+
+TEST(DxfBlocks, ArrayInsertRepeatsTheBlock) {
+  const std::string blocks = block("P", 0, 0, "0\nPOINT\n8\n0\n10\n0\n20\n0\n");
+  const Drawing d = read(dxf("0\nINSERT\n8\n0\n2\nP\n10\n0\n20\n0\n70\n3\n71\n2\n44\n10\n45\n5\n", "", blocks));
+  ASSERT_EQ(d.dots.size(), 6u);
+  expect_near(d.extents().max, {20, 5});
+}
+
+// ---- layers, colours and line weights ---------------------------------------------------------------------
+
+struct Style_Case {
+  const char* name;
+  std::string layers, blocks, entities;
+  std::size_t drawn;
+  Rgb color;
+  double weight_mm;
+};
+
+class DxfStyle : public testing::TestWithParam<Style_Case> {};
+
+TEST_P(DxfStyle, ResolvesVisibilityColourAndWeight) {
+  const Style_Case& c = GetParam();
+  const Drawing d = read(dxf(c.entities, c.layers, c.blocks), {0.01, 0.4});
+  ASSERT_EQ(d.polylines.size(), c.drawn);
+  if (c.drawn == 0) return;
+  EXPECT_EQ(d.polylines[0].color, c.color);
+  EXPECT_DOUBLE_EQ(d.polylines[0].weight_mm, c.weight_mm);
+}
+
+const Rgb black{0, 0, 0}, red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
+const std::string insert_b = "0\nINSERT\n8\nL\n2\nB\n10\n0\n20\n0\n62\n5\n370\n100\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DxfStyle,
+    testing::Values(
+        Style_Case{"ByLayerColour", layer("L", 3), "", line(0, 0, 1, 1, "8\nL\n"), 1, green, 0.4},
+        Style_Case{"IndexColour", layer("L", 3), "", line(0, 0, 1, 1, "8\nL\n62\n1\n"), 1, red, 0.4},
+        Style_Case{"ForegroundIsBlack", "", "", line(0, 0, 1, 1, "8\n0\n62\n7\n"), 1, black, 0.4},
+        Style_Case{"GreyFromTheTable", "", "", line(0, 0, 1, 1, "8\n0\n62\n252\n"), 1, Rgb{132, 132, 132}, 0.4},
+        Style_Case{"TrueColour", layer("L", 3), "", line(0, 0, 1, 1, "8\nL\n62\n1\n420\n1193046\n"), 1,
+                   Rgb{0x12, 0x34, 0x56}, 0.4},
+        Style_Case{"LayerTrueColour", "0\nLAYER\n2\nL\n70\n0\n62\n3\n420\n255\n", "", line(0, 0, 1, 1, "8\nL\n"), 1,
+                   blue, 0.4},
+        Style_Case{"OwnLineweight", layer("L", 3, 0, 35), "", line(0, 0, 1, 1, "8\nL\n370\n50\n"), 1, green, 0.5},
+        Style_Case{"ByLayerLineweight", layer("L", 3, 0, 35), "", line(0, 0, 1, 1, "8\nL\n370\n-1\n"), 1, green,
+                   0.35},
+        Style_Case{"DefaultLineweight", layer("L", 3, 0, 35), "", line(0, 0, 1, 1, "8\nL\n370\n-3\n"), 1, green, 0.4},
+        Style_Case{"ThicknessIsNotALineweight", layer("L", 3, 0, 35), "", line(0, 0, 1, 1, "8\nL\n39\n7\n"), 1,
+                   green, 0.35},
+        Style_Case{"ByBlock", layer("L", 3), block("B", 0, 0, line(0, 0, 1, 1, "8\n0\n62\n0\n370\n-2\n")), insert_b,
+                   1, blue, 1.0},
+        Style_Case{"LayerZeroInBlockTakesTheInsertLayer", layer("L", 1, 0, 70),
+                   block("B", 0, 0, line(0, 0, 1, 1, "8\n0\n")), "0\nINSERT\n8\nL\n2\nB\n10\n0\n20\n0\n", 1, red, 0.7},
+        Style_Case{"LayerOff", layer("L", -3), "", line(0, 0, 1, 1, "8\nL\n"), 0, {}, 0},
+        Style_Case{"LayerFrozen", layer("L", 3, 1), "", line(0, 0, 1, 1, "8\nL\n"), 0, {}, 0},
+        Style_Case{"InsertOnFrozenLayer", layer("L", 3, 1) + layer("M", 1), block("B", 0, 0, line(0, 0, 1, 1, "8\nM\n")),
+                   insert_b, 0, {}, 0},
+        Style_Case{"InsertOnOffLayerKeepsOwnLayers", layer("L", -3) + layer("M", 1),
+                   block("B", 0, 0, line(0, 0, 1, 1, "8\nM\n") + line(0, 0, 2, 2, "8\n0\n")), insert_b, 1, red, 0.4},
+        Style_Case{"PaperSpaceIsNotPlotted", "", "", line(0, 0, 1, 1, "8\n0\n67\n1\n"), 0, {}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DxfReport, UndrawableEntitiesAreCountedByKind) {
+  const std::string text = "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\nA\n0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\nB\n"
+                           "0\nMTEXT\n8\n0\n10\n0\n20\n0\n1\nC\n" + line(0, 0, 1, 1);
+  const Dxf_File f = Dxf_File::parse(dxf(text), "t.dxf");
+  EXPECT_EQ(f.skipped().at("TEXT"), 2);
+  EXPECT_EQ(f.skipped().at("MTEXT"), 1);
+  EXPECT_EQ(f.skipped_summary(), "not drawn: 1 MTEXT, 2 TEXT");
+  EXPECT_EQ(f.drawing().polylines.size(), 1u);
+  EXPECT_EQ(Dxf_File::parse(dxf(line(0, 0, 1, 1)), "t.dxf").skipped_summary(), "");
+}
+
+TEST(DxfReport, HeaderlessFileIsRelease12) {
+  const Dxf_File f = Dxf_File::parse(section("ENTITIES", line(0, 0, 1, 1)) + "0\nEOF\n", "r12.dxf");
+  EXPECT_EQ(f.version(), "AC1009");
+  EXPECT_EQ(f.drawing().polylines.size(), 1u);
+}
+
+TEST(DxfReport, WindowsLineEndsAndPaddedCodes) {
+  const Dxf_File f = Dxf_File::parse("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nPOINT\r\n  8\r\n0\r\n 10\r\n1.5\r\n"
+                                     " 20\r\n2\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n", "crlf.dxf");
+  const Drawing d = f.drawing();
+  ASSERT_EQ(d.dots.size(), 1u);
+  expect_near(d.dots[0].at, {1.5, 2});
+}
+
+// ---- bad input ---------------------------------------------------------------------------------------
+
+struct Bad_Case {
+  const char* name;
+  std::string text;
+  std::size_t line;  // 0: none known
+  const char* detail;
+};
+
+class DxfBadInput : public testing::TestWithParam<Bad_Case> {};
+
+TEST_P(DxfBadInput, IsAClearErrorWithFileAndLine) {
+  const Bad_Case& c = GetParam();
+  try {
+    Dxf_File::parse(c.text, "bad.dxf").drawing();
+    FAIL() << "no error";
+  } catch (const Dxf_Error& e) {
+    EXPECT_EQ(e.file(), "bad.dxf");
+    EXPECT_EQ(e.line(), c.line) << e.what();
+    EXPECT_NE(e.detail().find(c.detail), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("bad.dxf"), std::string::npos);
+  }
+}
+
+const std::string entities_start = "0\nSECTION\n2\nENTITIES\n";  // lines 1 to 4
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DxfBadInput,
+    testing::Values(
+        Bad_Case{"Empty", "", 0, "empty"},
+        Bad_Case{"NotDxf", "Hello, this is a letter.\nRegards\n", 1, "not a DXF file"},
+        Bad_Case{"Binary", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22), 1, "binary"},
+        Bad_Case{"UnknownVersion", section("HEADER", "9\n$ACADVER\n1\nAC9999\n") + "0\nEOF\n", 7, "unknown DXF version AC9999"},
+        Bad_Case{"Truncated", entities_start + line(0, 0, 1, 1), 16, "without EOF"},
+        Bad_Case{"EndsInsideAGroup", entities_start + "0\nLINE\n10", 7, "ends inside a group"},
+        Bad_Case{"SectionNotClosed", entities_start + "0\nEOF\n", 5, "has no ENDSEC"},
+        Bad_Case{"TextWhereANumberBelongs", entities_start + "0\nLINE\n10\nabc\n0\nENDSEC\n0\nEOF\n", 8, "number expected"},
+        Bad_Case{"GroupCodeNotANumber", entities_start + "0\nLINE\nx\n1\n", 7, "group code expected"},
+        Bad_Case{"GroupCodeOutOfRange", entities_start + "0\nLINE\n5000\n1\n", 7, "invalid group code"},
+        Bad_Case{"ContentOutsideASection", "0\nLINE\n0\nEOF\n", 1, "SECTION expected"},
+        Bad_Case{"VertexCountWrong", entities_start + "0\nLWPOLYLINE\n90\n3\n10\n0\n20\n0\n10\n1\n20\n1\n0\nENDSEC\n0\nEOF\n",
+                 5, "declares 3 vertices but has 2"},
+        Bad_Case{"BulgeBeforeFirstVertex", entities_start + "0\nLWPOLYLINE\n90\n1\n42\n1\n10\n0\n20\n0\n0\nENDSEC\n0\nEOF\n",
+                 9, "bulge before"},
+        Bad_Case{"SplineCountWrong",
+                 entities_start + "0\nSPLINE\n71\n1\n72\n4\n73\n3\n74\n0\n40\n0\n40\n0\n40\n1\n40\n1\n10\n0\n20\n0\n10\n1\n20\n1\n"
+                                  "0\nENDSEC\n0\nEOF\n",
+                 5, "declares 3 control points but has 2"},
+        Bad_Case{"PolylineWithoutSeqend", entities_start + "0\nPOLYLINE\n70\n0\n0\nVERTEX\n10\n0\n20\n0\n0\nLINE\n",
+                 15, "POLYLINE without SEQEND"},
+        Bad_Case{"EndblkWithoutBlock", "0\nSECTION\n2\nBLOCKS\n0\nENDBLK\n", 5, "ENDBLK without BLOCK"},
+        Bad_Case{"UndefinedBlock", dxf("0\nINSERT\n8\n0\n2\nNOPE\n10\n0\n20\n0\n"), 33, "undefined block NOPE"},
+        Bad_Case{"BlockInsertsItself",
+                 dxf("0\nINSERT\n8\n0\n2\nA\n10\n0\n20\n0\n", "",
+                     block("A", 0, 0, "0\nINSERT\n8\n0\n2\nB\n10\n0\n20\n0\n") +
+                         block("B", 0, 0, "0\nINSERT\n8\n0\n2\nA\n10\n1\n20\n0\n")),
+                 65, "block A inserts itself"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DxfBadInput, MissingFileAndFolderAreNamed) {
+  const auto dir = std::filesystem::path(KERVO_TEST_DIR) / "scratch" / "dxf_bad_input";
+  std::filesystem::create_directories(dir);
+  for (const auto& path : {dir / "missing.dxf", dir}) {
+    try {
+      Dxf_File::load(path);
+      FAIL() << "no error for " << path;
+    } catch (const Dxf_Error& e) {
+      EXPECT_EQ(e.file(), path.string());
+      EXPECT_EQ(e.line(), 0u);
+    }
+  }
+  std::ofstream(dir / "empty.dxf").close();
+  EXPECT_THROW(Dxf_File::load(dir / "empty.dxf"), Dxf_Error);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kervo::dxf
