@@ -1,0 +1,74 @@
+// kervo-prn: shows what KERVO printer data holds.
+//   kervo-prn [--header] [--png FILE] [INPUT]     INPUT is a file, or standard input when absent or "-"
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "kervo_prn.h"
+
+namespace {
+
+struct Options {
+  bool header = false;
+  std::string png;
+  std::string input = "-";
+};
+
+int usage() {
+  std::fprintf(stderr, "usage: kervo-prn [--header] [--png FILE] [INPUT|-]\n");
+  return 2;
+}
+
+bool parse_options(int argc, char** argv, Options& o) {
+  bool have_input = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--header") {
+      o.header = true;
+    } else if (arg == "--png" && i + 1 < argc) {
+      o.png = argv[++i];
+    } else if ((arg == "-" || arg.rfind("-", 0) != 0) && !have_input) {
+      o.input = arg;
+      have_input = true;
+    } else {
+      return false;
+    }
+  }
+  return o.header || !o.png.empty();
+}
+
+std::vector<uint8_t> read_input(const std::string& name) {
+  if (name == "-") {
+    std::cin >> std::noskipws;
+    std::vector<uint8_t> data{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+    if (std::cin.bad()) throw std::runtime_error("cannot read standard input");
+    return data;
+  }
+  std::ifstream in(name, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + name);
+  std::vector<uint8_t> data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) throw std::runtime_error("cannot read " + name);
+  return data;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parse_options(argc, argv, options)) return usage();
+  try {
+    std::vector<uint8_t> data = read_input(options.input);
+    std::vector<kervo::prn::Job> jobs = kervo::prn::parse(data);
+    if (!options.png.empty()) kervo::prn::write_png(data, jobs.front(), options.png);
+    if (options.header) std::fputs(kervo::prn::header_json(jobs).c_str(), stdout);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kervo-prn: %s: %s\n", options.input == "-" ? "standard input" : options.input.c_str(),
+                 e.what());
+    return 1;
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
