@@ -39,6 +39,10 @@ foreach(name IN LISTS KERVO_DELIVERABLES)
     LIBRARY_OUTPUT_DIRECTORY ${KERVO_DRIVER_DIR}
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/model/exports.map)
+    target_link_options(${name} PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/model/exports.map)
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/model/exports.map)
+  endif()
 
   add_library(${name}Res MODULE
     $<TARGET_OBJECTS:kervo_res_${lang}>
@@ -47,6 +51,8 @@ foreach(name IN LISTS KERVO_DELIVERABLES)
   set_target_properties(${name}Res PROPERTIES PREFIX "" SUFFIX ".dll"
     LIBRARY_OUTPUT_DIRECTORY ${data_dir}
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  # Its own resource directory even in a process whose program exports one (the driver tests).
+  target_link_options(${name}Res PRIVATE -Wl,-Bsymbolic)
   add_dependencies(${name} ${name}Res)
 
   # The capabilities file of the deliverable's language.

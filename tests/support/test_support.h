@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include "win32_stand_in.h"
 
 namespace kervo::test {
@@ -16,7 +18,8 @@ class Scratch_Dir {
  public:
   explicit Scratch_Dir(const std::string& name) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = fs::path(KERVO_TEST_DIR) / "scratch" /
+    // Test programs of several series run at once under ctest: the process id keeps them apart.
+    path_ = fs::path(KERVO_TEST_DIR) / "scratch" / std::to_string(::getpid()) /
             (name + "_" + (info ? std::string(info->test_suite_name()) + "_" + info->name() : std::string("x")));
     fs::remove_all(path_);
     fs::create_directories(path_);
@@ -24,6 +27,7 @@ class Scratch_Dir {
   ~Scratch_Dir() {
     std::error_code ec;
     fs::remove_all(path_, ec);
+    fs::remove(path_.parent_path(), ec);  // only once empty
   }
   const fs::path& path() const { return path_; }
   fs::path operator/(const std::string& more) const { return path_ / more; }

@@ -29,3 +29,22 @@ struct MX_DCI_Point {
 
 // Colour systems of the renderer.
 enum MX_Color_System : int { MX_Palette_Color_System = 0, MX_True_Color_System = 1, MX_Bitonal_Color_System = 2 };
+
+// A device point with floating-point coordinates.
+struct MX_DC_Point {
+  float x = 0;
+  float y = 0;
+  float z = 0;
+};
+
+// Packing of 1-bit image rows: bit 0 set, the first pixel of a byte is its most significant bit
+// (else its least significant); bit 1 set, a set bit is black (else a set bit is white and a
+// clear bit black).
+enum MX_Bitonal_Format : int {
+  MX_Bitonal_Lsb_White = 0,
+  MX_Bitonal_Msb_White = 1,
+  MX_Bitonal_Lsb_Black = 2,
+  MX_Bitonal_Msb_Black = 3,
+};
+inline constexpr int MX_Bitonal_Msb_First = 1;
+inline constexpr int MX_Bitonal_Set_Is_Black = 2;

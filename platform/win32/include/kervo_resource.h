@@ -44,6 +44,12 @@ struct RES_TEXT_TABLE {
   uint32_t count;
 };
 
+// The entry of a named table over a whole array of texts.
+template <uint32_t N>
+constexpr RES_TEXT_TABLE text_table_entry(const char* name, const char16_t* const (&texts)[N]) {
+  return {name, texts, N};
+}
+
 struct RES_LANGUAGE {
   const RES_STRING* strings;
   uint32_t string_count;

@@ -1,5 +1,7 @@
 #include <dlfcn.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "internal.h"
@@ -18,7 +20,10 @@ template <class F>
 bool with_file_directory(LPCWSTR path, F&& use) {
   if (!path) return false;
   std::string native = kervo::win32::to_native_path(kervo::win32::view(path));
-  void* dl = ::dlopen(native.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
+  // The running program cannot be opened by its path; its own handle serves.
+  char self[PATH_MAX], file[PATH_MAX];
+  bool is_self = ::realpath("/proc/self/exe", self) && ::realpath(native.c_str(), file) && std::strcmp(self, file) == 0;
+  void* dl = is_self ? ::dlopen(nullptr, RTLD_LAZY) : ::dlopen(native.c_str(), RTLD_LAZY | RTLD_LOCAL | RTLD_NOLOAD);
   if (!dl) dl = ::dlopen(native.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!dl) return false;
   auto* dir = static_cast<const RES_DIRECTORY*>(::dlsym(dl, RESOURCE_DIRECTORY_SYMBOL));

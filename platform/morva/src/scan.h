@@ -1,0 +1,86 @@
+// Scan conversion shared by the standard routines and the renderer.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "mx_device.h"
+
+namespace kervo::morva {
+
+// The device area that may receive dots: 0..max_x by 0..max_y; unbounded while no window is set.
+struct Window {
+  bool bounded = false;
+  int max_x = 0;
+  int max_y = 0;
+  bool contains(int x, int y) const {
+    return !bounded || (x >= 0 && y >= 0 && x <= max_x && y <= max_y);
+  }
+};
+
+inline Window window_of(const MX_Renderer_Data& data) {
+  const MX_Int_XY& size = data.current_options().window_size();
+  return size.x > 0 && size.y > 0 ? Window{true, size.x, size.y} : Window{};
+}
+
+inline long long floor_div(long long num, long long den) {
+  long long q = num / den;
+  return (num % den != 0 && (num < 0)) ? q - 1 : q;
+}
+
+// Calls span(y, x0, x1) for every run of covered pixels: (x, y) is covered when the point lies
+// inside by the even-odd rule, left and lower edges inclusive, right and upper edges exclusive.
+template <class Span>
+void scan_polygon(const MX_DCI_Point* points, int count, const Window& window, Span span) {
+  struct Edge {
+    long long x0, y0, dx, dy;  // from the lower end; dy > 0
+    long long y1;
+  };
+  std::vector<Edge> edges;
+  edges.reserve(static_cast<std::size_t>(count));
+  long long ymin = 0, ymax = -1;
+  for (int i = 0; i < count; ++i) {
+    MX_DCI_Point a = points[i], b = points[(i + 1) % count];
+    if (a.y == b.y) continue;
+    if (a.y > b.y) std::swap(a, b);
+    edges.push_back({a.x, a.y, static_cast<long long>(b.x) - a.x, static_cast<long long>(b.y) - a.y, b.y});
+    if (ymax < ymin) {
+      ymin = a.y;
+      ymax = b.y;
+    } else {
+      ymin = std::min<long long>(ymin, a.y);
+      ymax = std::max<long long>(ymax, b.y);
+    }
+  }
+  if (edges.empty()) return;
+  std::sort(edges.begin(), edges.end(), [](const Edge& p, const Edge& q) { return p.y0 < q.y0; });
+  long long y_first = ymin, y_last = ymax - 1;
+  long long x_lo = INT32_MIN, x_hi = INT32_MAX;
+  if (window.bounded) {
+    y_first = std::max<long long>(y_first, 0);
+    y_last = std::min<long long>(y_last, window.max_y);
+    x_lo = 0;
+    x_hi = window.max_x;
+  }
+  std::vector<const Edge*> active;
+  std::vector<long long> xs;
+  std::size_t next = 0;
+  for (long long y = y_first; y <= y_last; ++y) {
+    while (next < edges.size() && edges[next].y0 <= y) active.push_back(&edges[next++]);
+    active.erase(std::remove_if(active.begin(), active.end(), [y](const Edge* e) { return e->y1 <= y; }), active.end());
+    xs.clear();
+    for (const Edge* e : active) {
+      if (e->y0 > y) continue;
+      // ceil of the crossing's x
+      long long num = e->x0 * e->dy + (y - e->y0) * e->dx;
+      xs.push_back(floor_div(num + e->dy - 1, e->dy));
+    }
+    std::sort(xs.begin(), xs.end());
+    for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
+      long long x0 = std::max(xs[i], x_lo), x1 = std::min(xs[i + 1] - 1, x_hi);
+      if (x0 <= x1) span(static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1));
+    }
+  }
+}
+
+}  // namespace kervo::morva

@@ -1,0 +1,208 @@
+// The standard drawing routines: scan conversion and image conversion through the device's records.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include "mx_device.h"
+#include "scan.h"
+
+namespace {
+
+std::vector<kervo::morva::Fill_Call>& fill_log() {
+  static std::vector<kervo::morva::Fill_Call> log;
+  return log;
+}
+long long fill_count = 0;
+
+// Emits dots for the pixels of a polygon through the device's dot action.
+void fill_with_dots(MX_Renderer_Data* data, const MX_Rendition& rendition, int count, const MX_DCI_Point* points) {
+  const auto& dot = data->action_records().dot;
+  if (!dot.routine || !points || count < 3) return;
+  const int z = points[0].z;
+  kervo::morva::scan_polygon(points, count, kervo::morva::window_of(*data), [&](int y, int x0, int x1) {
+    for (int x = x0; x <= x1; ++x) dot.routine(dot.renderer_data, rendition, MX_DCI_Point{x, y, z}, nullptr);
+  });
+}
+
+bool is_black(uint32_t color) { return (color & 0xFFFFFFu) == 0; }
+
+// A bit of a 1-bit row in the given format.
+bool bit_at(const uint8_t* row, int x, MX_Bitonal_Format format) {
+  int shift = (format & MX_Bitonal_Msb_First) ? 7 - (x & 7) : (x & 7);
+  return (row[x >> 3] >> shift) & 1;
+}
+
+void set_bit(uint8_t* row, int x, MX_Bitonal_Format format) {
+  int shift = (format & MX_Bitonal_Msb_First) ? 7 - (x & 7) : (x & 7);
+  row[x >> 3] |= static_cast<uint8_t>(1u << shift);
+}
+
+// The colour of an image pixel in the platform's layout.
+uint32_t color_at(const MX_Shared_Image& image, int x, int y, const MX_Palette& palette) {
+  const uint8_t* row = image.rows() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.row_stride());
+  switch (image.kind()) {
+    case MX_Image_Index8:
+      return palette.entry(row[x]);
+    case MX_Image_RGB32: {
+      uint32_t v;
+      std::memcpy(&v, row + 4 * static_cast<std::size_t>(x), 4);
+      return v;
+    }
+    case MX_Image_Bitonal: {
+      bool black = bit_at(row, x, image.bitonal_format()) == ((image.bitonal_format() & MX_Bitonal_Set_Is_Black) != 0);
+      return black ? 0xFF000000u : 0xFFFFFFFFu;
+    }
+    default:
+      return 0;
+  }
+}
+
+// Nearest palette entry by the distance of red, green and blue.
+class Nearest_Index {
+ public:
+  explicit Nearest_Index(const MX_Palette& palette) : m_palette(palette) {}
+  uint8_t operator()(uint32_t color) {
+    color &= 0xFFFFFFu;
+    auto found = m_cache.find(color);
+    if (found != m_cache.end()) return found->second;
+    int best = 0;
+    long best_distance = -1;
+    for (int i = 0; i < 256; ++i) {
+      uint32_t e = m_palette.entry(i);
+      long d = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        long c = static_cast<long>((color >> shift) & 0xFF) - static_cast<long>((e >> shift) & 0xFF);
+        d += c * c;
+      }
+      if (best_distance < 0 || d < best_distance) {
+        best = i;
+        best_distance = d;
+      }
+    }
+    return m_cache[color] = static_cast<uint8_t>(best);
+  }
+
+ private:
+  const MX_Palette& m_palette;
+  std::unordered_map<uint32_t, uint8_t> m_cache;
+};
+
+std::vector<uint8_t> to_index8(const MX_Shared_Image& image, const MX_Palette& palette) {
+  const int w = image.width(), h = image.height();
+  std::vector<uint8_t> out(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  Nearest_Index nearest(palette);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t v = image.kind() == MX_Image_Index8 ? image.rows()[static_cast<std::size_t>(y) * image.row_stride() + x]
+                                                  : nearest(color_at(image, x, y, palette));
+      out[static_cast<std::size_t>(y) * w + x] = v;
+    }
+  return out;
+}
+
+std::vector<uint8_t> to_rgb32(const MX_Shared_Image& image, const MX_Palette& palette) {
+  const int w = image.width(), h = image.height();
+  std::vector<uint8_t> out(4 * static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t v = color_at(image, x, y, palette);
+      std::memcpy(out.data() + 4 * (static_cast<std::size_t>(y) * w + x), &v, 4);
+    }
+  return out;
+}
+
+std::vector<uint8_t> to_bitonal(const MX_Shared_Image& image, const MX_Palette& palette, MX_Bitonal_Format format) {
+  const int w = image.width(), h = image.height(), stride = (w + 7) / 8;
+  std::vector<uint8_t> out(static_cast<std::size_t>(stride) * static_cast<std::size_t>(h));
+  const bool set_is_black = (format & MX_Bitonal_Set_Is_Black) != 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (is_black(color_at(image, x, y, palette)) == set_is_black)
+        set_bit(out.data() + static_cast<std::size_t>(y) * stride, x, format);
+  return out;
+}
+
+uint8_t reversed(uint8_t b) {
+  b = static_cast<uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+  b = static_cast<uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+  return static_cast<uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+}  // namespace
+
+const std::vector<kervo::morva::Fill_Call>& kervo::morva::fill_calls() { return fill_log(); }
+long long kervo::morva::fill_call_count() { return fill_count; }
+void kervo::morva::clear_fill_calls() {
+  fill_log().clear();
+  fill_count = 0;
+}
+
+void MV_Fill_2DI_Polygon(MX_Renderer_Data* data, const MX_Rendition& rendition, int count, const MX_DCI_Point* points,
+                         int a, int b, bool c, bool d) {
+  auto& log = fill_log();
+  if (log.size() == kervo::morva::fill_log_capacity) log.erase(log.begin());
+  log.push_back({count, a, b, c, d});
+  ++fill_count;
+  if (data) fill_with_dots(data, rendition, count, points);
+}
+
+void MV_Standard_Draw_DCI_Polytriangle(MX_Renderer_Data* data, const MX_Rendition& rendition, int count,
+                                       const MX_DCI_Point* points) {
+  if (!data || !points) return;
+  for (int i = 0; i + 2 < count; ++i) fill_with_dots(data, rendition, 3, points + i);
+}
+
+void MV_Standard_Draw_DCI_Image(MX_Renderer_Data* data, const MX_Rendition& rendition, const MX_DCI_Point& point,
+                                const MX_Shared_Image& image) {
+  const int w = image.width(), h = image.height();
+  if (!data || image.kind() == MX_Image_Deferred || w <= 0 || h <= 0 || !image.rows()) return;
+  const MX_Renderer_Options& options = data->current_options();
+  const MX_Palette& palette = options.palette();
+  const MX_DCI_Point end{point.x + w - 1, point.y - h + 1, point.z};
+  const MX_Action_Records& actions = data->action_records();
+  switch (options.color_system()) {
+    case MX_Palette_Color_System:
+      if (actions.index8_image.routine)
+        actions.index8_image.routine(actions.index8_image.renderer_data, rendition, point, end, w,
+                                     to_index8(image, palette).data());
+      break;
+    case MX_True_Color_System:
+      if (actions.rgb32_image.routine)
+        actions.rgb32_image.routine(actions.rgb32_image.renderer_data, rendition, point, end, 4 * w,
+                                    to_rgb32(image, palette).data());
+      break;
+    case MX_Bitonal_Color_System:
+      if (!actions.bitonal_image.routine) break;
+      if (image.kind() == MX_Image_Bitonal)
+        actions.bitonal_image.routine(actions.bitonal_image.renderer_data, rendition, point, end, image.row_stride(),
+                                      image.rows(), image.bitonal_format());
+      else
+        actions.bitonal_image.routine(actions.bitonal_image.renderer_data, rendition, point, end, (w + 7) / 8,
+                                      to_bitonal(image, palette, options.bitonal_format()).data(),
+                                      options.bitonal_format());
+      break;
+  }
+}
+
+void MV_Standard_Draw_DCI_Bitonal_Image(MX_Renderer_Data* data, const MX_Rendition& rendition,
+                                        const MX_DCI_Point& start, const MX_DCI_Point& end, int row_stride,
+                                        const uint8_t* rows, MX_Bitonal_Format format) {
+  if (!data || !rows) return;
+  const auto& action = data->action_records().bitonal_image;
+  if (!action.routine || action.routine == MV_Standard_Draw_DCI_Bitonal_Image) return;
+  const MX_Bitonal_Format target = data->current_options().bitonal_format();
+  const long long w = std::llabs(static_cast<long long>(end.x) - start.x) + 1;
+  const long long h = std::llabs(static_cast<long long>(end.y) - start.y) + 1;
+  const long long bytes = (w + 7) / 8;
+  const std::ptrdiff_t stride = row_stride ? row_stride : static_cast<std::ptrdiff_t>(bytes);
+  const bool reverse = ((format ^ target) & MX_Bitonal_Msb_First) != 0;
+  const uint8_t invert = ((format ^ target) & MX_Bitonal_Set_Is_Black) ? 0xFF : 0x00;
+  std::vector<uint8_t> out(static_cast<std::size_t>(bytes * h));
+  for (long long r = 0; r < h; ++r) {
+    const uint8_t* src = rows + r * stride;
+    uint8_t* dst = out.data() + r * bytes;
+    for (long long i = 0; i < bytes; ++i) dst[i] = static_cast<uint8_t>((reverse ? reversed(src[i]) : src[i]) ^ invert);
+  }
+  action.routine(action.renderer_data, rendition, start, end, static_cast<int>(bytes), out.data(), target);
+}
