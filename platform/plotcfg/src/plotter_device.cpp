@@ -1,0 +1,142 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "internal.h"
+#include "mx_plotter_device.h"
+#include "win32_stand_in.h"
+
+namespace {
+kervo::plotcfg::Device_Sink device_sink;
+bool output_not_ready = false;
+long long short_after = -1;
+long long cancel_after = -1;  // cancel queries still answered with no cancel; -1: switch off
+
+bool names_a_file(const std::u16string& name) {
+  return !name.empty() && name.back() != u'\\' && name.back() != u'/' && name.back() != u':';
+}
+}  // namespace
+
+void kervo::plotcfg::set_device_sink(Device_Sink sink) { device_sink = std::move(sink); }
+void kervo::plotcfg::make_output_not_ready(bool on) { output_not_ready = on; }
+void kervo::plotcfg::make_output_short_after(long long bytes) { short_after = bytes; }
+void kervo::plotcfg::make_cancel_after_queries(long long queries) { cancel_after = queries; }
+void kervo::plotcfg::clear_output_faults() {
+  output_not_ready = false;
+  short_after = -1;
+  cancel_after = -1;
+}
+
+bool kervo::plotcfg::internal::cancel_query_due() {
+  if (cancel_after < 0) return false;
+  if (cancel_after == 0) return true;
+  --cancel_after;
+  return false;
+}
+
+MX_Plotter_IO* MX_Std_Plotter_Class_Factory::MV_Create_Plotter_IO(MX_Smart_Pointer<MX_Error_Handler> handler) const {
+  if (kervo::plotcfg::internal::create_fails("MV_Create_Plotter_IO")) return nullptr;
+  return new MX_Plotter_IO(std::move(handler));
+}
+
+MX_Document_Info::~MX_Document_Info() = default;
+
+MX_Plotter_IO::MX_Plotter_IO(MX_Smart_Pointer<MX_Error_Handler> handler) : m_handler(std::move(handler)) {}
+MX_Plotter_IO::~MX_Plotter_IO() { abandon(); }
+
+void MX_Plotter_IO::abandon() {
+  if (m_file) {
+    std::fclose(m_file);
+    m_file = nullptr;
+    std::remove(m_part_path.c_str());
+  }
+  m_begun = false;
+}
+
+bool MX_Plotter_IO::initialize(const MX_Plotter_Definition* definition) {
+  m_output_name.clear();
+  if (!definition) return false;
+  MX_Smart_Pointer<MX_Shoebox> shoebox = definition->get_shoebox();
+  if (!shoebox || !shoebox->get_vendrak_shoebox()) return false;
+  m_output_name = shoebox->get_vendrak_shoebox()->get_output_name().str();
+  return true;
+}
+
+bool MX_Plotter_IO::begin(const MX_Document_Info*) {
+  abandon();
+  m_bytes_written = 0;
+  if (names_a_file(m_output_name)) {
+    m_final_path = kervo::win32::to_native_path(m_output_name);
+    m_part_path = m_final_path + ".part";
+    m_file = std::fopen(m_part_path.c_str(), "wb");
+    if (!m_file) {
+      if (m_handler)
+        m_handler->report(MX_Error(nullptr, 104, u"MX_Plotter_IO::begin",
+                                   0, kervo::win32::from_utf8(m_final_path + ": " + std::strerror(errno)).c_str(),
+                                   u""));
+      return false;
+    }
+  }
+  m_begun = true;
+  return true;
+}
+
+bool MX_Plotter_IO::is_ready() const {
+  if (output_not_ready || !m_begun) return false;
+  return names_a_file(m_output_name) ? m_file != nullptr : static_cast<bool>(device_sink);
+}
+
+int MX_Plotter_IO::write(const void* data, int length) {
+  if (!m_begun || !data || length <= 0) return 0;
+  size_t wanted = static_cast<size_t>(length);
+  if (short_after >= 0) {
+    long long room = short_after - m_bytes_written;
+    if (room < static_cast<long long>(wanted)) wanted = room > 0 ? static_cast<size_t>(room) : 0;
+  }
+  long long done = 0;
+  if (wanted > 0) {
+    if (m_file)
+      done = static_cast<long long>(std::fwrite(data, 1, wanted, m_file));
+    else if (device_sink)
+      done = std::clamp<long long>(device_sink(data, wanted), 0, static_cast<long long>(wanted));
+  }
+  m_bytes_written += done;
+  return static_cast<int>(done);
+}
+
+bool MX_Plotter_IO::end() {
+  if (!m_begun) return false;
+  m_begun = false;
+  if (!m_file) return true;
+  bool ok = std::fflush(m_file) == 0;
+  ok = std::fclose(m_file) == 0 && ok;
+  m_file = nullptr;
+  if (ok && std::rename(m_part_path.c_str(), m_final_path.c_str()) == 0) return true;
+  std::remove(m_part_path.c_str());
+  return false;
+}
+
+MX_Plotter_Device_Data::MX_Plotter_Device_Data() = default;
+MX_Plotter_Device_Data::~MX_Plotter_Device_Data() = default;
+
+void MX_Plotter_Device_Data::set_plotter_definition(const MX_Plotter_Definition*) {}
+void MX_Plotter_Device_Data::set_error_handler(MX_Smart_Pointer<MX_Error_Handler> handler) {
+  m_error_handler = std::move(handler);
+}
+MX_Plotter_Definition* MX_Plotter_Device_Data::get_plotter_definition() { return nullptr; }
+bool MX_Plotter_Device_Data::get_banding_requirements() { return false; }
+bool MX_Plotter_Device_Data::get_banding_rectangle(MX_Int_XY& low, MX_Int_XY& high) {
+  low = {};
+  high = current_options().window_size();
+  return true;
+}
+bool MX_Plotter_Device_Data::is_preplot_pass() { return false; }
+#if KERVO_SERIES_TRANSPARENCY
+bool MX_Plotter_Device_Data::can_alpha_blend() { return false; }
+void MX_Plotter_Device_Data::set_plot_transparency(bool on) { m_plot_transparency = on; }
+bool MX_Plotter_Device_Data::get_plot_transparency() { return m_plot_transparency; }
+#endif
+bool MX_Plotter_Device_Data::truetype_text_info() { return false; }
+void MX_Plotter_Device_Data::set_true_bounds(const MX_Int_XY&, const MX_Int_XY&) {}
+void MX_Plotter_Device_Data::set_current_viewport_bounds(const MX_Int_XY&, const MX_Int_XY&) {}
+bool MX_Plotter_Device_Data::get_tessellate_text_to_triangles() { return false; }

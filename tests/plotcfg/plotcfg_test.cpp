@@ -1,0 +1,204 @@
+// The plot configuration stand-in: shared ownership, exceptions, the saved plotter configuration.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "kervo_plotcfg.h"
+#include "test_support.h"
+
+namespace {
+using namespace kervo::test;
+
+struct Counted : MX_Object {
+  static inline int alive = 0;
+  Counted() { ++alive; }
+  ~Counted() override { --alive; }
+};
+
+TEST(Smart_Pointer, CountsHoldersAndTheLastDeletes) {
+  auto* object = new Counted;
+  {
+    MX_Smart_Pointer<Counted> a(object);
+    MX_Smart_Pointer<Counted> b = a;
+    MX_Smart_Pointer<MX_Object> c(b);
+    EXPECT_EQ(SPMP().count(object), 3);
+    b.reset();
+    EXPECT_EQ(SPMP().count(object), 2);
+    SPMP().add(object);  // a holder outside any smart pointer
+    EXPECT_EQ(SPMP().release(object), 2);
+  }
+  EXPECT_EQ(Counted::alive, 0);
+  EXPECT_EQ(SPMP().release(object), 0);  // unknown now; nothing happens
+}
+
+TEST(Exception, CopiesOwnEveryTextAndKeepTheirClass) {
+  std::u16string detail = u"detail text";
+  auto original = std::make_unique<MX_Severe_Error>(nullptr, 102, u"where", 5, detail.c_str(), u"$Revision$");
+  original->append_context(u"routine");
+  detail[0] = u'X';  // the exception holds its own copy
+  MX_Severe_Error copy(*original);
+  original.reset();
+  EXPECT_EQ(std::u16string(copy.m_detail), u"detail text");
+  EXPECT_EQ(std::u16string(copy.m_context[0]), u"routine");
+  EXPECT_EQ(copy.m_value, 5);
+  EXPECT_EQ(copy.get_kind(), 4);
+  EXPECT_EQ(MX_Error(nullptr, 1, nullptr, 0, nullptr, nullptr).get_kind(), 2);
+  EXPECT_EQ(MX_Error(nullptr, 1, nullptr, 0, nullptr, nullptr).m_detail, nullptr);
+  const MX_Exception& base = copy;
+  EXPECT_THROW(base.raise(), MX_Severe_Error);
+}
+
+TEST(Exception, ContextListHoldsThirtyTwoTexts) {
+  MX_Error e(nullptr, 1, u"w", 0, u"d", nullptr);
+  for (int i = 0; i < 31; ++i) EXPECT_TRUE(e.append_context(u"c"));
+  EXPECT_TRUE(e.append_context(u"last"));
+  EXPECT_FALSE(e.append_context(u"more"));
+  EXPECT_EQ(e.m_context_count, 32);
+  EXPECT_EQ(std::u16string(e.m_context[31]), u"last");
+  MX_Error assigned(nullptr, 2, nullptr, 0, nullptr, nullptr);
+  assigned = e;
+  EXPECT_EQ(assigned.m_context_count, 32);
+  EXPECT_NE(std::string(assigned.what()).find("last"), std::string::npos);
+}
+
+TEST(Factory, TestSwitchMakesTheNamedCreationFailOnce) {
+  MX_Std_Plotter_Class_Factory factory;
+  kervo::plotcfg::fail_next_create("MV_Create_Model", 1);
+  std::unique_ptr<MX_Model> first(factory.MV_Create_Model()), second(factory.MV_Create_Model()),
+      third(factory.MV_Create_Model());
+  EXPECT_TRUE(first && !second && third);
+  EXPECT_EQ(factory.MV_Create_Caps_Loader(nullptr), nullptr);
+}
+
+TEST(Configuration, CloneIsDeepAndSettersCopy) {
+  MX_Std_Plotter_Configuration config;
+  MX_Custom_Configurations custom;
+  custom.add(u"Device_ID", MX_Std_Long_Custom_Data(1));
+  config.set_custom_configuration(&custom);
+  custom.add(u"Device_ID", MX_Std_Long_Custom_Data(2));  // the configuration keeps its own copy
+  std::unique_ptr<MX_Plotter_Configuration> clone(config.clone());
+  auto item = config.get_custom_configuration()->find(u"Device_ID");
+  ASSERT_TRUE(item);
+  MX_Std_Long_Custom_Data five(5);
+  item->set_data(&five);
+  auto cloned = clone->get_custom_configuration()->find(u"Device_ID");
+  EXPECT_EQ(static_cast<const MX_Std_Long_Custom_Data*>(cloned->get_data())->get_value(), 1);
+  EXPECT_EQ(static_cast<const MX_Std_Long_Custom_Data*>(item->get_data())->get_value(), 5);
+  EXPECT_FALSE(config.get_custom_configuration()->find(u"absent"));
+}
+
+// ---- saved configuration
+
+fs::path samples() { return fs::path(KERVO_SOURCE_DIR) / "samples" / "config"; }
+
+int32_t long_item(const MX_Plotter_Configuration& config, const char16_t* name) {
+  auto item = config.get_custom_configuration()->find(name);
+  return item ? static_cast<const MX_Std_Long_Custom_Data*>(item->get_data())->get_value() : -99999;
+}
+
+TEST(Saved_Configuration, ShippedSamplesLoadForEachPrinterVariant) {
+  for (int device = 0; device < 3; ++device) {
+    MX_Std_Plotter_Configuration config;
+    kervo::plotcfg::read_configuration((samples() / ("KERVO_Durnv_Device_" + std::to_string(device) + ".pcfg")).string(),
+                                       config);
+    EXPECT_EQ(long_item(config, u"Device_ID"), device);
+    EXPECT_EQ(config.get_custom_configuration()->items().size(), 38u);
+    EXPECT_FALSE(config.get_media_configuration()->get_media_size_name().empty());
+  }
+}
+
+TEST(Saved_Configuration, WritesWhatItReads) {
+  Scratch_Dir dir("saved");
+  MX_Std_Plotter_Configuration config;
+  kervo::plotcfg::read_configuration((samples() / "KERVO_Durnv_Device_1.pcfg").string(), config);
+  MX_Media_Configuration media = *config.get_media_configuration();
+  media.set_media_size_name(u"Name with \"quotes\" and \\ and é");
+  media.media_flag().set_value(1);
+  config.set_media_configuration(&media);
+  kervo::plotcfg::write_configuration((dir / "saved.pcfg").string(), config);
+  MX_Std_Plotter_Configuration again;
+  kervo::plotcfg::read_configuration((dir / "saved.pcfg").string(), again);
+  auto m = again.get_media_configuration();
+  EXPECT_EQ(m->get_media_size_name().str(), u"Name with \"quotes\" and \\ and é");
+  EXPECT_EQ(m->get_copies(), 2);
+  EXPECT_EQ(m->get_media_flag().get_value(), 1);
+  EXPECT_FLOAT_EQ(m->get_area().x_max, 835.1f);
+  auto r = again.get_res_color_mem_configuration();
+  EXPECT_EQ(r->get_sub_entry_index(), 1);
+  EXPECT_FLOAT_EQ(r->get_color_depth().get_resolution().x, 720.0f);
+  EXPECT_EQ(long_item(again, u"PaperKindMode_mk_color"), 3);
+  auto flag = again.get_custom_configuration()->find(u"RASTER_ChangeColor");
+  EXPECT_TRUE(static_cast<const MX_Std_Boolean_Custom_Data*>(flag->get_data())->get_value());
+  EXPECT_FALSE(fs::exists(dir / "saved.pcfg.tmp"));
+}
+
+TEST(Saved_Configuration, AFailedWriteKeepsNothingHalfDone) {
+  Scratch_Dir dir("unwritable");
+  MX_Std_Plotter_Configuration config;
+  kervo::plotcfg::read_configuration((samples() / "KERVO_Durnv_Device_0.pcfg").string(), config);
+  EXPECT_THROW(kervo::plotcfg::write_configuration((dir / "no_folder" / "x.pcfg").string(), config), MX_Error);
+  EXPECT_FALSE(fs::exists(dir / "no_folder"));
+  MX_Std_Plotter_Configuration empty;
+  EXPECT_THROW(kervo::plotcfg::write_configuration((dir / "empty.pcfg").string(), empty), MX_Error);
+  EXPECT_FALSE(fs::exists(dir / "empty.pcfg"));
+}
+
+struct Broken_File {
+  const char* name;
+  const char* text;
+  const char* message;  // part of the detail: "<file>:<line>: ..." or "<file>: ..."
+};
+
+class Broken_Configuration : public ::testing::TestWithParam<Broken_File> {};
+
+constexpr char good_body[] =
+    "media_size = \"A\"\nmedia_source = \"P0\"\ncopies = 1\narea = 0 1 0 1\nresolution = 0 0\ncolor_depth = 4\ndpi = 360 360\n";
+
+TEST_P(Broken_Configuration, IsAnErrorNamingFileAndLineAndChangesNothing) {
+  Scratch_Dir dir("broken");
+  fs::path file = dir / "broken.pcfg";
+  if (GetParam().text) std::ofstream(file) << GetParam().text;
+  MX_Std_Plotter_Configuration config;
+  MX_Media_Configuration media;
+  media.set_media_size_name(u"kept");
+  config.set_media_configuration(&media);
+  try {
+    kervo::plotcfg::read_configuration(file.string(), config);
+    FAIL() << "accepted";
+  } catch (const MX_Error& e) {
+    EXPECT_EQ(e.m_code, kervo::plotcfg::file_error_code);
+    EXPECT_NE(u8(e.m_detail).find(file.string() + GetParam().message), std::string::npos) << u8(e.m_detail);
+  }
+  EXPECT_EQ(config.get_media_configuration()->get_media_size_name().str(), u"kept");
+  EXPECT_FALSE(config.get_custom_configuration());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saved_Configuration, Broken_Configuration,
+    ::testing::Values(
+        Broken_File{"Empty", "", ": empty file"},
+        Broken_File{"NoHeader", "# c\nmedia_size = \"A\"\n", ":2: first line"},
+        Broken_File{"UnknownKey", "KERVO plotter configuration 1\ncolour = 1\n", ":2: unknown key"},
+        Broken_File{"TwiceGiven", "KERVO plotter configuration 1\ncopies = 1\ncopies = 2\n", ":3: key 'copies' given twice"},
+        Broken_File{"NoCopies", "KERVO plotter configuration 1\ncopies = 0\n", ":2: bad value"},
+        Broken_File{"ShortArea", "KERVO plotter configuration 1\narea = 0 1 2\n", ":2: bad value"},
+        Broken_File{"TrailingText", "KERVO plotter configuration 1\ncolor_depth = 4 x\n", ":2: bad value"},
+        Broken_File{"OpenQuote", "KERVO plotter configuration 1\nmedia_size = \"A\n", ":2: bad value"},
+        Broken_File{"LongTooBig", "KERVO plotter configuration 1\ncustom long X = 2147483648\n", ":2: custom long X"},
+        Broken_File{"BooleanYes", "KERVO plotter configuration 1\ncustom boolean X = yes\n", ":2: custom boolean X"},
+        Broken_File{"TextItem", "KERVO plotter configuration 1\ncustom text X = a\n", ":2: custom item type"},
+        Broken_File{"ItemTwice", "KERVO plotter configuration 1\ncustom long X = 1\ncustom long X = 2\n", ":3: custom item X given twice"},
+        Broken_File{"MissingKey", "KERVO plotter configuration 1\ncopies = 1\n", ": missing key"},
+        Broken_File{"NoFile", nullptr, ": cannot be opened"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Saved_Configuration, GoodBodyIsAccepted) {
+  Scratch_Dir dir("good");
+  std::ofstream(dir / "good.pcfg") << "KERVO plotter configuration 1\n" << good_body;
+  MX_Std_Plotter_Configuration config;
+  EXPECT_NO_THROW(kervo::plotcfg::read_configuration((dir / "good.pcfg").string(), config));
+  EXPECT_TRUE(config.get_custom_configuration()->items().empty());
+}
+
+}  // namespace
