@@ -1,9 +1,496 @@
+// Begin and end of a picture: the page raster, the presence check of the rendering library, and
+// the band output through it to the plotter output.
+#include "rasteroutput.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "own_resources.h"
 #include "raster.h"
+#include "raster_error.h"
+#include "rastercopies.h"
 
 bool Grey_Output = false;
 bool Grey_Palette = false;
 
-void RASTER_Driver::begin_picture(const MX_Document_Info*) {}
-void RASTER_Driver::end_picture() {}
-bool RASTER_Driver::is_print_cancelled() { return false; }
-int RASTER_Driver::write_output(const void*, int) { return 0; }
+namespace {
+
+constexpr char16_t where_begin[] = u"RASTER_Driver::begin_picture";
+constexpr char16_t where_end[] = u"RASTER_Driver::end_picture";
+
+// The device whose end_picture is running: the write callback's target.
+RASTER_Driver* Output_Device = nullptr;
+
+// Rows of the table "PrinterMessages": the result texts, then the presence-check message box.
+enum { message_other_error = 5, message_not_installed = 6, message_caption = 7 };
+constexpr int result_codes[] = {-2, -4, -5, -10, -15};
+
+std::u16string printer_message(int index) {
+  auto texts = own_text_table(u"PrinterMessages");
+  return index < static_cast<int>(texts.size()) ? std::u16string(texts[index]) : std::u16string();
+}
+
+std::u16string library_path_wide(const char16_t* name) { return std::u16string(Maker_DLL_Folder) + name; }
+
+[[noreturn]] void throw_begin_failure(RASTER_Driver& device, const std::u16string& detail) {
+  device.m_raster.release();
+  throw_mx_severe_error(102, where_begin, detail.c_str(), revision_raster);
+}
+
+int configured_depth_code(const MX_Plotter_Definition* definition) {
+  if (!definition) return 4;
+  auto config = definition->get_plotter_configuration();
+  auto rcm = config ? config->get_res_color_mem_configuration() : MX_Smart_Pointer<MX_ResColorMem_Configuration>();
+  return rcm ? rcm->get_color_depth().get_depth_code() : 4;
+}
+
+int grey_of(int red, int green, int blue) { return std::min((30 * red + 59 * green + 11 * blue) / 100, 255); }
+
+bool rgb_equals(const int32_t (&entry)[3], const RGB_Bytes& c) {
+  return entry[0] == c.red && entry[1] == c.green && entry[2] == c.blue;
+}
+
+bool palette_equals(uint32_t color, const RGB_Bytes& c) {
+  return ((color >> 16) & 0xFF) == c.red && ((color >> 8) & 0xFF) == c.green && (color & 0xFF) == c.blue;
+}
+
+template <bool grey>
+void convert_rgb32_row(const uint8_t* pixels, int64_t count, uint8_t* cells) {
+  for (int64_t x = 0; x < count; ++x, pixels += 4, cells += 4) {
+    uint8_t r = pixels[0], g = pixels[1], b = pixels[2];
+    swap_black_white(r, g, b);
+    if constexpr (grey) {
+      if (r != g || g != b) r = g = b = static_cast<uint8_t>(grey_of(r, g, b));
+    }
+    cells[0] = r;
+    cells[1] = g;
+    cells[2] = b;
+    cells[3] = 0;
+  }
+}
+
+void convert_index8_row(const uint8_t* pixels, int64_t count, uint8_t* cells) {
+  for (int64_t x = 0; x < count; ++x, cells += 4) {
+    const int32_t* rgb = Palette_RGB_Table[pixels[x]];
+    cells[0] = static_cast<uint8_t>(rgb[0]);
+    cells[1] = static_cast<uint8_t>(rgb[1]);
+    cells[2] = static_cast<uint8_t>(rgb[2]);
+    cells[3] = 0;
+  }
+}
+
+void convert_bit_row(const uint8_t* pixels, int64_t count, uint8_t* cells) {
+  for (int64_t x = 0; x < count; ++x, cells += 4) {
+    const uint8_t v = (pixels[x >> 3] >> (7 - (x & 7))) & 1 ? 0 : 255;
+    cells[0] = cells[1] = cells[2] = v;
+    cells[3] = 0;
+  }
+}
+
+// The rendering library's exports that end_picture calls.
+struct Rendering_Library {
+  using Init_Job = int (*)(void** handle, void* job, void* modules);
+  using Init_Page = int (*)(void* handle, void* page);
+  using Band_Out = int (*)(void* handle, void* header, void* buffer, void* reserved, void* rect, void* result);
+  using End_Call = int (*)(void* handle);
+
+  HMODULE module = nullptr;
+  Init_Job init_job = nullptr;
+  Init_Page init_page = nullptr;
+  Band_Out band_out = nullptr;
+  End_Call terminate_page = nullptr;
+  End_Call destroy_job = nullptr;
+
+  // False when the library cannot be loaded or an export that is called is missing.
+  bool load() {
+    module = LoadLibraryW(library_path_wide(rendering_library_name).c_str());
+    if (!module) return false;
+    find(init_job, "InitJob");
+    find(init_page, "InitPage");
+    find(band_out, "BandOut");
+    find(terminate_page, "TerminatePage");
+    find(destroy_job, "DestroyJob");
+    GetProcAddress(module, "ResetJob");
+    GetProcAddress(module, "TerminatePageEx");
+    return init_job && init_page && band_out && terminate_page && destroy_job;
+  }
+  template <class Function>
+  void find(Function& function, const char* name) {
+    function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+  }
+  void unload() {
+    if (module) FreeLibrary(module);
+    module = nullptr;
+  }
+};
+
+// One band's records.
+int send_band(Rendering_Library& library, void* job, uint8_t* cells, int32_t pixels, int32_t top, int32_t rows) {
+  Library_Record<16> header, buffer, rect;
+  Library_Record<12> result;
+  header.put_i32(0x08, pixels);
+  header.put_i32(0x0C, rows);
+  buffer.put_i32(0x00, pixels * 4);
+  buffer.put_ptr(0x08, cells);
+  rect.put_i32(0x00, 0);
+  rect.put_i32(0x04, top);
+  rect.put_i32(0x08, pixels);
+  rect.put_i32(0x0C, top + rows);
+  return library.band_out(job, header.bytes, buffer.bytes, nullptr, rect.bytes, result.bytes);
+}
+
+}  // namespace
+
+void printer_error_text(int code, std::u16string& text) {
+  const int* found = std::find(std::begin(result_codes), std::end(result_codes), code);
+  text = printer_message(static_cast<int>(found - std::begin(result_codes)));
+}
+
+int spool_write_callback(void*, const uint8_t* data, int length) {
+  if (!data || length <= 0) return 1;
+  if (Active_Driver && Output_Device) Output_Device->write_output(data, length);
+  spool_record(data, length);
+  return 1;
+}
+
+bool fetch_band_row(Pixa::RowReader& reader, Pixa::DataBuffer& row_data, int bits_per_pixel, bool grey,
+                    int64_t pixels, uint8_t* cells) {
+  if (reader.rowsAvailable() <= 0 || !reader.readRow(row_data)) return false;
+  // Never more pixels than the row holds.
+  const int64_t count = std::min<int64_t>(pixels, reader.rowWidth());
+  if (bits_per_pixel == 24) {
+    if (grey)
+      convert_rgb32_row<true>(row_data.data(), count, cells);
+    else
+      convert_rgb32_row<false>(row_data.data(), count, cells);
+  } else if (bits_per_pixel == 8) {
+    convert_index8_row(row_data.data(), count, cells);
+  } else {
+    convert_bit_row(row_data.data(), count, cells);
+  }
+  return true;
+}
+
+bool RASTER_Driver::is_print_cancelled() { return m_progress && m_progress->status(MX_Progress::Query_Cancel) != 0; }
+
+int RASTER_Driver::write_output(const void* data, int length) {
+  if (m_write_failed) return 0;
+  if (m_plotter_io && m_plotter_io->write(data, length) == length) return 0;
+  if (m_progress) m_progress->status(MX_Progress::Report_Failure);
+  m_write_failed = 1;
+  return 1;
+}
+
+// ---- begin_picture ----
+
+namespace {
+
+MX_Progress* host_progress(const MX_Plotter_Definition* definition) {
+  auto shoebox = definition ? definition->get_shoebox() : MX_Smart_Pointer<MX_Shoebox>();
+  MX_Vendrak_Shoebox* host = shoebox ? shoebox->get_vendrak_shoebox() : nullptr;
+  return host ? host->get_progress() : nullptr;
+}
+
+std::u16string host_output_name(const MX_Plotter_Definition* definition) {
+  auto shoebox = definition ? definition->get_shoebox() : MX_Smart_Pointer<MX_Shoebox>();
+  MX_Vendrak_Shoebox* host = shoebox ? shoebox->get_vendrak_shoebox() : nullptr;
+  return host ? host->get_output_name().str() : std::u16string();
+}
+
+void prepare_job_name(RASTER_Driver& device, const MX_Document_Info* info) {
+  WCHAR drive[3] = {}, folder[256] = {}, name[256] = {}, extension[256] = {};
+  const char16_t* path = info ? info->get_drawing_path().c_str() : u"";
+  if (_wsplitpath_s(path, drive, 3, folder, 256, name, 256, extension, 256) != 0) name[0] = 0;
+  char text[record_text_size + 8];
+  to_8bit(name, text, record_text_size);
+  std::strcat(text, ".vdk");
+  if (std::strlen(text) > 96) text[96] = '\0';
+  device.convert_to_utf8(text);
+  device.truncate_utf8(Utf8_Scratch, static_cast<int>(std::strlen(Utf8_Scratch)), 96);
+  std::strcpy(Job_Name_Text, Utf8_Scratch);
+}
+
+// Palette_RGB_Table for a palette page, and the page raster's 256 colours.
+void prepare_palette_page(RASTER_Driver& device, bool grey, Pixa::RgbColor (&colors)[256]) {
+  const Custom_Settings& s = device.m_settings;
+  for (int i = 0; i < 256; ++i) {
+    const uint32_t color = device.m_palette.entry(i);
+    const int red = (color >> 16) & 0xFF, green = (color >> 8) & 0xFF, blue = color & 0xFF;
+    colors[i] = {static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue), 255};
+    int32_t (&entry)[3] = Palette_RGB_Table[i];
+    if (grey) {
+      const int g = (red == green && green == blue) ? red : grey_of(red, green, blue);
+      entry[0] = entry[1] = entry[2] = g;
+      continue;
+    }
+    bool keep = false;
+    if (s.change_color && !s.draw_to_black)
+      for (int k = 0; k < 3; ++k) keep = keep || (s.convert[k] && palette_equals(color, s.compare[k]));
+    if (!keep) {
+      entry[0] = red;
+      entry[1] = green;
+      entry[2] = blue;
+    }
+  }
+  if (grey) Grey_Palette = true;
+}
+
+// The compare, swap and black indices that the 8-bit image action applies.
+void prepare_substitution_indices(RASTER_Driver& device) {
+  const Custom_Settings& s = device.m_settings;
+  std::fill(std::begin(device.m_compare_index), std::end(device.m_compare_index), -1);
+  if (device.m_color_system != 0 || !s.change_color) return;
+  if (s.draw_to_black) {
+    device.m_black_index = 1;
+    for (int i = 0; i < 256; ++i)
+      if (rgb_equals(Palette_RGB_Table[i], RGB_Bytes{0, 0, 0})) {
+        device.m_black_index = i;
+        break;
+      }
+    return;
+  }
+  std::fill(std::begin(device.m_swap_index), std::end(device.m_swap_index), -1);
+  for (int k = 0; k < 3; ++k) {
+    if (!s.convert[k]) continue;
+    int compare = -1;
+    for (int i = 0; i < 256 && compare < 0; ++i)
+      if (palette_equals(device.m_palette.entry(i), s.compare[k])) compare = i;
+    device.m_compare_index[k] = compare;
+    if (compare < 0) continue;
+    int swap = -1;
+    for (int i = 0; i < 256 && swap < 0; ++i)
+      if (rgb_equals(Palette_RGB_Table[i], s.swap[k])) swap = i;
+    if (swap < 0) {
+      Palette_RGB_Table[compare][0] = s.swap[k].red;
+      Palette_RGB_Table[compare][1] = s.swap[k].green;
+      Palette_RGB_Table[compare][2] = s.swap[k].blue;
+      swap = compare;
+    }
+    device.m_swap_index[k] = swap;
+  }
+}
+
+void check_page_raster(RASTER_Driver& device) {
+  const Raster_Buffer& raster = device.m_raster;
+  if (!raster.image) throw_begin_failure(device, resource_text(107));
+  if (!raster.image->isValid()) throw_begin_failure(device, resource_text(108));
+  if (!raster.context) throw_begin_failure(device, resource_text(109));
+}
+
+void check_rendering_library_present(RASTER_Driver& device) {
+  HMODULE library = LoadLibraryW(library_path_wide(rendering_library_name).c_str());
+  if (library) {
+    FreeLibrary(library);
+    return;
+  }
+  MessageBoxW(nullptr, printer_message(message_not_installed).c_str(), printer_message(message_caption).c_str(),
+              MB_OK | MB_ICONERROR);
+  throw_begin_failure(device, u"");
+}
+
+}  // namespace
+
+void RASTER_Driver::begin_picture(const MX_Document_Info* info) {
+  m_progress = host_progress(own_definition());
+  Active_Driver = nullptr;
+  prepare_job_name(*this, info);
+  Grey_Output = false;
+  Grey_Palette = false;
+
+  const int width = m_raster_max_x + 1, height = m_raster_max_y + 1;
+  Pixa::RgbColor colors[256];
+  switch (m_color_system) {
+    case 1:
+      Grey_Output = configured_depth_code(own_definition()) < 0;
+      break;
+    case 2:
+      break;
+    case 0:
+      prepare_palette_page(*this, configured_depth_code(own_definition()) < 0, colors);
+      break;
+    default:
+      throw_mx_severe_error(102, where_begin, resource_text(116).c_str(), revision_raster);
+  }
+  if (++m_strip_stamp == 0) ++m_strip_stamp;
+  if (m_color_system == 0)
+    m_raster.create_with_palette(width, height, colors);
+  else
+    m_raster.create(width, height, m_color_system == 1 ? Raster_Buffer::kind_32bit : Raster_Buffer::kind_1bit,
+                    m_pixel_data_type);
+  check_page_raster(*this);
+  check_rendering_library_present(*this);
+
+  m_write_failed = 0;
+  if (m_plotter_io) m_plotter_io->begin(info);
+  determine_media_source();
+  determine_media_size_index();
+  determine_color_output();
+  determine_copy_count();
+  const bool color = m_color_output != 0;
+  m_page_paper_kind[0] = color ? m_settings.paper_kind_mk_color : m_settings.paper_kind_mk_mono;
+  m_page_paper_kind[1] = color ? m_settings.paper_kind_pk_color : m_settings.paper_kind_pk_mono;
+  prepare_substitution_indices(*this);
+}
+
+// ---- end_picture ----
+
+namespace {
+
+// One picture's run through the rendering library, with what it holds until the end.
+class Band_Output {
+ public:
+  explicit Band_Output(RASTER_Driver& device) : d(device) {}
+  ~Band_Output() { Output_Device = nullptr; }
+
+  void run(Pixa::RowReader& reader, const std::u16string& output_name);
+
+ private:
+  [[noreturn]] void fail(int code, bool status_window);
+  [[noreturn]] void fail_before_library();
+  void records();
+  void band_loop(Pixa::RowReader& reader);
+
+  RASTER_Driver& d;
+  Rendering_Library library;
+  Job_Settings job;
+  Paper_Settings paper;
+  Job_Identity identity;
+  Module_List modules;
+  Page_Settings page;
+  Borderless_Settings borderless;
+  void* handle = nullptr;
+  bool job_open = false;
+  bool page_open = false;
+  int bits_per_pixel = 24;
+  int64_t pixels = 0;
+  std::vector<uint8_t> band;
+  Pixa::DataBuffer row_data;
+};
+
+void Band_Output::fail_before_library() {
+  d.m_raster.release();
+  spool_cleanup();
+  d.m_progress = nullptr;
+  d.m_plotter_io->end();
+  library.unload();
+  throw_mx_error(104, where_end, rendering_library_name, revision_raster);
+}
+
+// A job the library has begun is still ended there, its further output dropped.
+void Band_Output::fail(int code, bool status_window) {
+  Output_Device = nullptr;
+  spool_cleanup();
+  if (page_open) library.terminate_page(handle);
+  if (job_open) library.destroy_job(handle);
+  d.m_progress = nullptr;
+  d.m_plotter_io->end();
+  library.unload();
+  d.m_raster.release();
+  std::vector<uint8_t>().swap(band);
+  if (status_window) status_window_close();
+  std::u16string text;
+  printer_error_text(code, text);
+  throw_mx_error(104, where_end, text.c_str(), revision_raster);
+}
+
+void Band_Output::records() {
+  d.fill_job_settings(job);
+  d.fill_paper_settings(paper);
+  d.fill_job_identity(identity);
+  job.put_ptr(0x88, paper.bytes);
+  job.put_ptr(0x90, identity.bytes);
+  if (d.m_media_source == 2) {
+    borderless.put_i32(0x00, 0x20001);
+    job.put_ptr(0x70, borderless.bytes);
+  }
+  d.fill_module_list(modules);
+  if (Grey_Output || Grey_Palette || bits_per_pixel == 1) job.put_i32(0x08, 0);
+}
+
+void Band_Output::band_loop(Pixa::RowReader& reader) {
+  // The borderless roll sends one row fewer.
+  const int64_t rows = static_cast<int64_t>(d.m_raster_max_y) - (d.m_media_source == 2 ? 1 : 0);
+  const auto width = static_cast<int32_t>(pixels);
+  bool pending = false, complete = true;
+  int32_t top = 0;
+  for (int64_t i = 0; i < rows; ++i) {
+    status_window_row();
+    if (d.is_print_cancelled()) {
+      spool_cancel(d);
+      complete = false;
+      break;
+    }
+    if (!fetch_band_row(reader, row_data, bits_per_pixel, Grey_Output, pixels, band.data() + (pending ? pixels * 4 : 0))) {
+      complete = false;
+      break;
+    }
+    if (pending) {
+      if (int r = send_band(library, handle, band.data(), width, top, 2)) fail(r, true);
+      top += 2;
+    }
+    pending = !pending;
+    spool_close_chunk();
+  }
+  if (complete && pending) {
+    if (int r = send_band(library, handle, band.data(), width, top, 1)) fail(r, true);
+    spool_close_chunk();
+  }
+}
+
+void Band_Output::run(Pixa::RowReader& reader, const std::u16string& output_name) {
+  bits_per_pixel = d.m_color_system == 0 ? 8 : d.m_color_system == 1 ? 24 : 1;
+  row_data.resize(static_cast<size_t>(reader.rowWidth()) * 4);
+  spool_setup(d, output_name.c_str());
+  if (!maker_library_paths_fit() || !library.load()) fail_before_library();
+
+  records();
+  Output_Device = &d;
+  if (int r = library.init_job(&handle, job.bytes, modules.bytes)) fail(r, false);
+  job_open = true;
+  d.fill_page_settings(page);
+  if (int r = library.init_page(handle, page.bytes)) fail(r, false);
+  page_open = true;
+
+  pixels = std::max(d.m_row_pixels, 0);
+  band.assign(static_cast<size_t>(pixels) * 4 * 2, 0);
+  status_window_open(d, output_name.c_str());
+  spool_close_chunk();
+  band_loop(reader);
+
+  std::vector<uint8_t>().swap(band);
+  library.terminate_page(handle);
+  library.destroy_job(handle);
+  Output_Device = nullptr;
+  library.unload();
+}
+
+}  // namespace
+
+void RASTER_Driver::end_picture() {
+  if (is_print_cancelled()) {
+    m_progress = nullptr;
+    m_raster.release();
+    return;
+  }
+  const std::u16string output_name = host_output_name(own_definition());
+  if (!m_plotter_io || !m_plotter_io->is_ready()) {
+    m_raster.release();
+    m_progress = nullptr;
+    throw_mx_error(104, where_end, u"m_plotter_io", revision_raster);
+  }
+  // A cancel during drawing may have released the page raster: then nothing is sent.
+  std::unique_ptr<Pixa::RowReader> reader;
+  if (m_raster.image) reader.reset(m_raster.image->createRowReader(m_raster.image->size(), {0, 0}));
+  if (reader) {
+    Band_Output(*this).run(*reader, output_name);
+    reader.reset();
+    spool_replay(*this);
+    status_window_close();
+  }
+  spool_cleanup();
+  m_plotter_io->end();
+  m_progress = nullptr;
+  m_raster.release();
+}
