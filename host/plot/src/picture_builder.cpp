@@ -1,0 +1,159 @@
+#include "picture_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace kervo::plot {
+
+namespace {
+
+constexpr uint32_t opaque = 0xFF000000u;
+
+uint32_t platform_color(const dxf::Rgb& c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
+
+struct Placed {
+  const dxf::Placement& placement;
+  const Device_Area& area;
+  dxf::Point map(const dxf::Point& p) const {
+    dxf::Point q = placement.map(p);
+    return {q.x, q.y + area.min_y};
+  }
+  MX_DCI_Point pixel(const dxf::Point& p) const {
+    dxf::Point q = map(p);
+    return {static_cast<int>(std::lround(q.x)), static_cast<int>(std::lround(q.y)), 0};
+  }
+};
+
+float weight_px(double weight_mm, double width_units, const dxf::Placement& placement) {
+  return static_cast<float>(std::max(weight_mm * placement.pixels_per_mm(), width_units * placement.scale()));
+}
+
+void add_polyline(MX_Picture& picture, const MX_Rendition& r, const dxf::Polyline& line, const Placed& placed) {
+  std::vector<MX_DCI_Point> points;
+  points.reserve(line.points.size() + 1);
+  for (const dxf::Point& p : line.points) points.push_back(placed.pixel(p));
+  if (line.closed && points.size() > 2) points.push_back(points.front());
+  if (points.size() == 1) picture.add_dot(r, points.front());
+  picture.add_polyline(r, points);
+}
+
+bool convex(const std::vector<MX_DCI_Point>& ring) {
+  int sign = 0;
+  const size_t n = ring.size();
+  for (size_t i = 0; i < n; ++i) {
+    const MX_DCI_Point &a = ring[i], &b = ring[(i + 1) % n], &c = ring[(i + 2) % n];
+    const long long cross =
+        static_cast<long long>(b.x - a.x) * (c.y - b.y) - static_cast<long long>(b.y - a.y) * (c.x - b.x);
+    if (cross == 0) continue;
+    if (sign == 0) sign = cross > 0 ? 1 : -1;
+    if ((cross > 0 ? 1 : -1) != sign) return false;
+  }
+  return true;
+}
+
+// A convex ring as a triangle strip: 0, 1, n-1, 2, n-2, ...
+std::vector<MX_DCI_Point> zigzag(const std::vector<MX_DCI_Point>& ring) {
+  std::vector<MX_DCI_Point> strip;
+  size_t lo = 1, hi = ring.size() - 1;
+  strip.push_back(ring[0]);
+  while (lo <= hi) {
+    strip.push_back(ring[lo++]);
+    if (lo <= hi) strip.push_back(ring[hi--]);
+  }
+  return strip;
+}
+
+// Even-odd scan conversion at pixel centres; each covered run of a row becomes a one-pixel line.
+void add_spans(MX_Picture& picture, const MX_Rendition& r, const dxf::Polygon& polygon, const Placed& placed) {
+  std::vector<std::vector<dxf::Point>> rings;
+  double low = 1e300, high = -1e300;
+  for (const auto& ring : polygon.rings) {
+    std::vector<dxf::Point> mapped;
+    for (const dxf::Point& p : ring) {
+      mapped.push_back(placed.map(p));
+      low = std::min(low, mapped.back().y);
+      high = std::max(high, mapped.back().y);
+    }
+    if (mapped.size() > 2) rings.push_back(std::move(mapped));
+  }
+  const int first = std::max(static_cast<int>(std::ceil(low)), placed.area.min_y);
+  const int last = std::min(static_cast<int>(std::floor(high)), placed.area.max_y);
+  std::vector<double> crossings;
+  for (int y = first; y <= last; ++y) {
+    crossings.clear();
+    for (const auto& ring : rings)
+      for (size_t i = 0; i < ring.size(); ++i) {
+        const dxf::Point &a = ring[i], &b = ring[(i + 1) % ring.size()];
+        if ((a.y <= y) != (b.y <= y)) crossings.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
+      }
+    std::sort(crossings.begin(), crossings.end());
+    for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
+      const int from = std::max(static_cast<int>(std::ceil(crossings[i] - 0.5)), 0);
+      const int to = std::min(static_cast<int>(std::floor(crossings[i + 1] - 0.5)), placed.area.max_x);
+      if (from <= to) picture.add_line(r, {from, y, 0}, {to, y, 0});
+    }
+  }
+}
+
+void add_polygon(MX_Picture& picture, const MX_Rendition& r, const dxf::Polygon& polygon, const Placed& placed) {
+  if (polygon.rings.size() == 1 && polygon.rings.front().size() >= 3) {
+    std::vector<MX_DCI_Point> ring;
+    for (const dxf::Point& p : polygon.rings.front()) ring.push_back(placed.pixel(p));
+    if (convex(ring)) {
+      picture.add_triangle_strip(r, zigzag(ring));
+      return;
+    }
+  }
+  add_spans(picture, r, polygon, placed);
+}
+
+}  // namespace
+
+int Color_Mapper::nearest_index(uint32_t rgb) {
+  if (auto it = m_cache.find(rgb); it != m_cache.end()) return it->second;
+  int best = 0;
+  long best_distance = -1;
+  for (int i = 0; i < 256; ++i) {
+    const uint32_t e = m_palette.entry(i);
+    const long dr = long(e >> 16 & 0xFF) - long(rgb >> 16 & 0xFF), dg = long(e >> 8 & 0xFF) - long(rgb >> 8 & 0xFF),
+               db = long(e & 0xFF) - long(rgb & 0xFF);
+    const long d = dr * dr + dg * dg + db * db;
+    if (best_distance < 0 || d < best_distance) {
+      best = i;
+      best_distance = d;
+    }
+  }
+  return m_cache[rgb] = best;
+}
+
+void Color_Mapper::apply(const dxf::Rgb& color, MX_Rendition& rendition) {
+  uint32_t rgb = platform_color(color);
+  if (m_system == MX_Bitonal_Color_System && rgb != 0xFFFFFF) rgb = 0;
+  rendition.set_color(opaque | rgb, m_system == MX_Palette_Color_System ? nearest_index(rgb) : 0);
+}
+
+MX_Picture build_picture(const dxf::Drawing& drawing, const dxf::Placement& placement, const Device_Area& area,
+                         Color_Mapper& colors) {
+  const Placed placed{placement, area};
+  MX_Picture picture;
+  for (const dxf::Polygon& polygon : drawing.polygons) {
+    MX_Rendition r;
+    colors.apply(polygon.color, r);
+    add_polygon(picture, r, polygon, placed);
+  }
+  for (const dxf::Polyline& line : drawing.polylines) {
+    MX_Rendition r;
+    colors.apply(line.color, r);
+    r.set_line_weight(weight_px(line.weight_mm, line.width, placement));
+    add_polyline(picture, r, line, placed);
+  }
+  for (const dxf::Dot& dot : drawing.dots) {
+    MX_Rendition r;
+    colors.apply(dot.color, r);
+    picture.add_dot(r, placed.pixel(dot.at));
+  }
+  return picture;
+}
+
+}  // namespace kervo::plot

@@ -1,0 +1,271 @@
+#include "plot_job.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <span>
+
+#include "kervo_dxf/dxf_file.h"
+#include "kervo_dxf/placement.h"
+#include "kervo_host.h"
+#include "kervo_prn.h"
+#include "mx_plotter_device.h"
+#include "mxhost.h"
+#include "output_target.h"
+#include "picture_builder.h"
+#include "plot_settings.h"
+#include "progress_watch.h"
+#include "win32_stand_in.h"
+
+namespace kervo::plot {
+
+namespace {
+
+using win32::from_utf8;
+using win32::to_utf8;
+namespace fs = std::filesystem;
+
+struct Device_Deleter {
+  void operator()(MX_Plotter_Device_Data* device) const { delete device; }
+};
+using Device = std::unique_ptr<MX_Plotter_Device_Data, Device_Deleter>;
+
+// The exception's own line, with the text its code has in the string table of the module that
+// threw it (read while that module is still loaded).
+std::string exception_line(const MX_Exception& e) {
+  std::string line = kervo::plotcfg::describe(e);
+  WCHAR text[512] = {};
+  if (e.m_module && LoadStringW(e.m_module, static_cast<UINT>(e.m_code), text, 512) > 0)
+    line += " [" + to_utf8(text) + "]";
+  // A message box the driver showed on the way says what the exception may not.
+  if (!win32::message_boxes().empty()) line += " [" + to_utf8(win32::message_boxes().back().text) + "]";
+  return line;
+}
+
+// Runs `step`, turning every failure it can meet into the one line the user sees.
+template <class Step>
+auto guarded(Step step) {
+  try {
+    return step();
+  } catch (const MX_Exception& e) {
+    throw Plot_Failure(exception_line(e));
+  } catch (const kervo::host::Load_Error& e) {
+    throw Plot_Failure(e.what());
+  } catch (const Settings_Error& e) {
+    throw Plot_Failure(e.what());
+  } catch (const Output_Error& e) {
+    throw Plot_Failure(e.what());
+  } catch (const kervo::prn::Format_Error& e) {
+    throw Plot_Failure(std::string("the printer data does not decode: ") + e.what());
+  }
+}
+
+// Failures of the driver's part of the job name the deliverable they come from.
+template <class Step>
+auto named_failures(const Found_Deliverable& d, Step step) {
+  try {
+    return step();
+  } catch (const Plot_Failure& e) {
+    throw Plot_Failure(std::string(d.row->name) + ": " + e.what());
+  }
+}
+
+// The DXF drawing, read before any driver is loaded so that a broken file costs nothing.
+dxf::Dxf_File read_drawing(const std::string& path) {
+  try {
+    return dxf::Dxf_File::load(path);
+  } catch (const dxf::Dxf_Error& e) {
+    throw Plot_Failure(e.line() ? e.file() + ":" + std::to_string(e.line()) + ": " + e.detail()
+                                : e.file() + ": " + e.detail());
+  }
+}
+
+// The deliverable loaded; its definition of the printer is loaded apart, so that an exception
+// from it is read while the library that threw it is still there.
+struct Loaded_Driver {
+  explicit Loaded_Driver(const Found_Deliverable& d) : library(from_utf8(d.path)), handler(new MX_Error_Handler) {}
+  void load_definition() {
+    definition = kervo::host::load_definition(library, handler, MX_Caps_Loader::Load_Capabilities_And_Defaults);
+  }
+
+  // Declared first, so it goes last: the objects below run its code.
+  kervo::host::Driver_Library library;
+  MX_Smart_Pointer<MX_Error_Handler> handler;
+  MX_Smart_Pointer<MX_Plotter_Definition> definition;
+};
+
+void set_host_shoebox(MX_Plotter_Definition& definition, const std::u16string& output_name, MX_Progress& progress) {
+  MX_Vendrak_Shoebox host;
+  host.set_output_name(output_name);
+  host.set_progress(&progress);
+  MX_Shoebox shoebox;
+  shoebox.set_vendrak_shoebox(&host);
+  definition.set_shoebox(&shoebox);
+}
+
+// The printable area that the configuration gives, in dots at the plot resolution.
+struct Configured_Area {
+  double width = 0, height = 0;
+  double dpi = 100;
+};
+
+Configured_Area configured_area(const MX_Plotter_Definition& definition) {
+  MX_Smart_Pointer<MX_Plotter_Configuration> config = definition.get_plotter_configuration();
+  MX_Smart_Pointer<MX_Media_Configuration> media = config->get_media_configuration();
+  MX_Smart_Pointer<MX_Media_Capabilities> caps = definition.get_plotter_capabilities()->get_media_capabilities();
+  const MX_Media_Size* size = caps->get_media_size(media->get_media_size_name().c_str());
+  const MX_Media_Description* description =
+      size ? caps->get_media_descriptions().find(size->get_description_name().c_str()) : nullptr;
+  const MX_Float_Rect& a = media->get_area();
+  Configured_Area area{a.x_max - a.x_min, a.y_max - a.y_min, 100};
+  // Areas in millimetres are plotted at the configured resolution; others are dots already.
+  if (description && description->get_units() == MX_Media_Description::units_mm) {
+    area.dpi = config->get_res_color_mem_configuration()->get_color_depth().get_resolution().x;
+    area.width *= area.dpi / 25.4;
+    area.height *= area.dpi / 25.4;
+  }
+  return area;
+}
+
+// Where the drawing may go: the device prints the rows of y = 1 up to the window's top (the
+// raster keeps one spare row below), and the columns of the configured width.
+Device_Area device_area(const Configured_Area& area, const MX_Renderer_Options& options) {
+  const MX_Int_XY& window = options.window_size();
+  return {std::min(static_cast<int>(std::floor(area.width)) - 1, window.x), 1,
+          std::min(static_cast<int>(std::floor(area.height)), window.y)};
+}
+
+MX_Picture make_picture(const dxf::Dxf_File& file, const Plot_Options& o, const Configured_Area& configured,
+                        const MX_Plotter_Device_Data& device) {
+  const Device_Area area = device_area(configured, device.current_options());
+  dxf::Placement_Options placing;
+  if (o.units_per_mm) {
+    placing.mode = dxf::Placement_Options::Mode::one_to_one;
+    placing.units_per_mm = *o.units_per_mm;
+  }
+  placing.allow_rotation = o.rotate;
+  const dxf::Printable_Area printable{area.max_x, area.max_y - area.min_y, static_cast<int>(configured.dpi)};
+  const dxf::Placement placement = dxf::Placement::compute(file.drawing().extents(), printable, placing);
+  dxf::Flatten_Options flatten;
+  flatten.chord_tolerance = placement.chord_tolerance();
+  Color_Mapper colors(device.current_options().color_system(), device.get_renderer_options_const().palette());
+  return build_picture(file.drawing(flatten), placement, area, colors);
+}
+
+std::FILE* progress_stream(const Plot_Options& o) {
+  if (o.quiet) return nullptr;
+  return o.progress || isatty(STDERR_FILENO) ? stderr : nullptr;
+}
+
+// The device sequence of one picture; the device is gone when it returns.
+void plot_picture(Loaded_Driver& driver, const dxf::Dxf_File& file, const Plot_Options& o) {
+  using Create = MX_Plotter_Device_Data* (*)();
+  Device device(driver.library.entry<Create>("MV_Create_Plotter_Device")());
+  if (!device) throw Plot_Failure("the driver made no plotter device");
+  device->set_error_handler(driver.handler);
+  device->set_plotter_definition(driver.definition.get());
+  device->establish_configuration();
+  const MX_Document_Info info(from_utf8(fs::absolute(o.drawing).string()));
+  device->begin_picture(&info);
+  MX_Renderer(*device).draw(make_picture(file, o, configured_area(*driver.definition), *device));
+  device->end_picture();
+}
+
+void write_preview(const Output_Target& out, const std::string& png) {
+  const std::vector<uint8_t> data = out.data();
+  try {
+    kervo::prn::write_png(std::span<const uint8_t>(data), png);
+  } catch (const kervo::prn::Format_Error&) {
+    throw;
+  } catch (const std::runtime_error& e) {
+    throw Output_Error(std::string("preview: ") + e.what());
+  }
+}
+
+Plot_Result plot_loaded(Loaded_Driver& driver, const dxf::Dxf_File& file, const Plot_Options& o) {
+  apply_settings(*driver.definition, o);
+  Output_Target out(o.output.empty() ? default_output(o.drawing) : o.output, o.drawing, !o.preview.empty());
+  MX_Progress progress;
+  set_host_shoebox(*driver.definition, out.output_name(), progress);
+  Progress_Watch watch(progress, progress_stream(o), o.cancel_after_rows);
+  plot_picture(driver, file, o);
+  watch.stop();
+  if (watch.cancelled()) return Plot_Result::cancelled;
+  if (progress.failures() > 0 || !driver.handler->reports().empty())
+    throw Output_Error("the plotter output failed" +
+                       (driver.handler->reports().empty() ? std::string() : ": " + driver.handler->reports().front()));
+  out.commit();
+  if (!o.preview.empty()) write_preview(out, o.preview);
+  if (!o.quiet)
+    std::fprintf(stderr, "%s: %lld bytes of printer data to %s%s%s\n", o.drawing.c_str(), out.bytes(),
+                 out.final_path() == "-" ? "standard output" : out.final_path().c_str(),
+                 o.preview.empty() ? "" : ", preview ", o.preview.c_str());
+  return Plot_Result::done;
+}
+
+void print_line(const char* label, const std::string& value) { std::printf("%-12s %s\n", label, value.c_str()); }
+
+void print_description(const Found_Deliverable& d, MX_Plotter_Definition& definition) {
+  MX_Smart_Pointer<MX_Meta_Capabilities> meta = definition.get_meta_capabilities();
+  if (!meta) throw Settings_Error("the plotter definition has no meta capabilities");
+  auto text = [](const MX_String& s) { return to_utf8(s.str()); };
+  print_line("deliverable", std::string(d.row->name) + " (interface " + std::to_string(d.row->interface_version) +
+                                ", file version " + d.row->file_version + ", " + d.row->language_folder + ")");
+  print_line("family",
+             text(meta->get_family().get_descriptor_name()) + " / " + text(meta->get_family().get_info_name()));
+  print_line("model", text(meta->get_model().get_descriptor_name()) + " / " + text(meta->get_model().get_info_name()));
+  print_line("version", text(meta->get_version()));
+  print_line("description", text(meta->get_description()));
+  print_line("driver path", text(meta->get_driver_path()));
+  print_line("locale", text(meta->get_model().get_locale()));
+  MX_String help_file, help_topic;
+  const bool has_help = definition.get_driver_hints_helpfile(help_file, help_topic);
+  print_line("help", has_help ? text(help_file) + " topic " + text(help_topic) : std::string("none"));
+  MX_Smart_Pointer<MX_Plotter_Capabilities> caps = definition.get_plotter_capabilities();
+  MX_Smart_Pointer<MX_Media_Capabilities> media = caps ? caps->get_media_capabilities() : nullptr;
+  const size_t count = media ? media->media_sizes().size() : 0;
+  print_line("media sizes", std::to_string(count));
+  for (size_t i = 0; i < count; ++i) std::printf("  %s\n", text(media->media_sizes()[i].get_name()).c_str());
+}
+
+// Runs `step` on the deliverable loaded with its definition; every failure becomes one line
+// that names the deliverable.
+template <class Step>
+auto with_driver(const Found_Deliverable& d, Step step) {
+  return named_failures(d, [&] {
+    return guarded([&] {
+      Loaded_Driver driver(d);
+      return guarded([&] {
+        driver.load_definition();
+        return step(driver);
+      });
+    });
+  });
+}
+
+}  // namespace
+
+Plot_Result run_plot(const Plot_Options& o, const Found_Deliverable& d) {
+  kervo::mxhost::set_language(from_utf8(d.row->language_folder));
+  win32::clear_message_boxes();
+  const dxf::Dxf_File file = read_drawing(o.drawing);
+  if (file.drawing().extents().empty())
+    throw Plot_Failure(o.drawing + ": nothing to plot" +
+                       (file.skipped_summary().empty() ? "" : " (" + file.skipped_summary() + ")"));
+  if (!o.quiet && !file.skipped_summary().empty())
+    std::fprintf(stderr, "%s: %s\n", o.drawing.c_str(), file.skipped_summary().c_str());
+  return with_driver(d, [&](Loaded_Driver& driver) { return plot_loaded(driver, file, o); });
+}
+
+void describe_deliverable(const Found_Deliverable& d) {
+  kervo::mxhost::set_language(from_utf8(d.row->language_folder));
+  with_driver(d, [&](Loaded_Driver& driver) {
+    print_description(d, *driver.definition);
+    return 0;
+  });
+}
+
+}  // namespace kervo::plot

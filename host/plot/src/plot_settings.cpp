@@ -1,0 +1,146 @@
+#include "plot_settings.h"
+
+#include <charconv>
+
+#include "deliverable_lookup.h"
+#include "kervo_plotcfg.h"
+#include "win32_stand_in.h"
+
+namespace kervo::plot {
+
+namespace {
+
+using win32::from_utf8;
+using win32::to_utf8;
+
+std::string quoted(const MX_String& s) { return "\"" + to_utf8(s.str()) + "\""; }
+
+void apply_media(const MX_Plotter_Capabilities& caps, MX_Plotter_Configuration& config, const Plot_Options& o) {
+  MX_Smart_Pointer<MX_Media_Capabilities> media_caps = caps.get_media_capabilities();
+  MX_Smart_Pointer<MX_Media_Configuration> held = config.get_media_configuration();
+  if (!media_caps || !held) throw Settings_Error("the plotter definition has no media capabilities or configuration");
+  MX_Media_Configuration media(*held);
+  if (o.media) media.set_media_size_name(from_utf8(*o.media));
+  const MX_Media_Size* size = media_caps->get_media_size(media.get_media_size_name().c_str());
+  if (!size)
+    throw Settings_Error("media size " + quoted(media.get_media_size_name()) +
+                         " is not offered by this deliverable (see --describe for its media names)");
+  if (o.media) {
+    const MX_Media_Description* description =
+        media_caps->get_media_descriptions().find(size->get_description_name().c_str());
+    if (!description) throw Settings_Error("media size " + quoted(size->get_name()) + " has no description");
+    media.set_area(description->get_printable_area());
+  }
+  if (o.source) {
+    bool offered = false;
+    for (const MX_String& s : media_caps->media_sources()) offered = offered || to_utf8(s.str()) == *o.source;
+    if (!offered) throw Settings_Error("media source " + *o.source + " is not offered by this deliverable");
+    media.set_media_source_name(from_utf8(*o.source));
+  }
+  if (o.copies) media.set_copies(*o.copies);
+  config.set_media_configuration(&media);
+}
+
+bool entry_fits(const MX_ResColorMem_Entry& entry, Color_Choice choice) {
+  switch (choice) {
+    case Color_Choice::truecolor:
+      return entry.get_color_system() == MX_True_Color_System && entry.get_depth_code() > 0;
+    case Color_Choice::grey:
+      return entry.get_color_system() == MX_True_Color_System && entry.get_depth_code() < 0;
+    case Color_Choice::palette:
+      return entry.get_color_system() == MX_Palette_Color_System && entry.get_depth_code() > 0;
+    case Color_Choice::bitonal:
+      return entry.get_color_system() == MX_Bitonal_Color_System;
+  }
+  return false;
+}
+
+int find_entry(const MX_ResColorMem_Capabilities& caps, Color_Choice choice) {
+  for (int i = 0; i < caps.entry_count(); ++i)
+    if (entry_fits(*caps.get_entry(i), choice)) return i;
+  throw Settings_Error("this deliverable offers no entry for the colour system asked for");
+}
+
+int find_sub_entry(const MX_ResColorMem_Entry& entry, int dpi) {
+  for (int i = 0; i < entry.sub_entry_count(); ++i)
+    if (static_cast<int>(entry.get_sub_entry(i)->get_resolution().x) == dpi) return i;
+  throw Settings_Error("the colour system chosen is not offered at " + std::to_string(dpi) + " dpi");
+}
+
+void apply_res_color_mem(const MX_Plotter_Capabilities& caps, MX_Plotter_Configuration& config, const Plot_Options& o) {
+  if (!o.color && !o.resolution) return;
+  MX_Smart_Pointer<MX_ResColorMem_Capabilities> rcm_caps = caps.get_res_color_mem_capabilities();
+  MX_Smart_Pointer<MX_ResColorMem_Configuration> held = config.get_res_color_mem_configuration();
+  if (!rcm_caps || !held) throw Settings_Error("the plotter definition has no resolution and colour entries");
+  MX_ResColorMem_Configuration rcm(*held);
+  const int index = o.color ? find_entry(*rcm_caps, *o.color) : rcm.get_entry_index();
+  const MX_ResColorMem_Entry* entry = rcm_caps->get_entry(index);
+  if (!entry)
+    throw Settings_Error("the configuration's resolution and colour entry is not offered by this deliverable");
+  const int dpi = o.resolution ? *o.resolution : static_cast<int>(rcm.get_color_depth().get_resolution().x);
+  const int sub = find_sub_entry(*entry, dpi);
+  rcm.set_entry_index(index);
+  rcm.set_sub_entry_index(sub);
+  rcm.color_depth().set_depth_code(entry->get_depth_code());
+  rcm.color_depth().set_resolution(entry->get_sub_entry(sub)->get_resolution());
+  config.set_res_color_mem_configuration(&rcm);
+}
+
+int parse_long(const std::string& item, const std::string& text) {
+  long long value = 0;
+  const bool hex = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0;
+  const char* first = text.data() + (hex ? 2 : 0);
+  auto [end, ec] = std::from_chars(first, text.data() + text.size(), value, hex ? 16 : 10);
+  if (ec != std::errc() || end != text.data() + text.size() || first == end || value < INT32_MIN || value > UINT32_MAX)
+    throw Settings_Error("--set " + item + ": \"" + text + "\" is not a 32-bit number");
+  return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
+bool parse_boolean(const std::string& item, const std::string& text) {
+  if (text == "on" || text == "true" || text == "1") return true;
+  if (text == "off" || text == "false" || text == "0") return false;
+  throw Settings_Error("--set " + item + ": \"" + text + "\" is neither on nor off");
+}
+
+// The item's type: that of the configuration's item of the name, else of the capability.
+MX_Custom_Data::Type item_type(const MX_Custom_Configurations& items, const MX_Plotter_Capabilities& caps,
+                               const std::string& name) {
+  const std::u16string wide = from_utf8(name);
+  if (auto item = items.find(wide.c_str()); item && item->get_data()) return item->get_data()->get_type();
+  MX_Smart_Pointer<MX_Custom_Capabilities> custom = caps.get_custom_capabilities();
+  if (const MX_Custom_Capability* cap = custom ? custom->find(wide.c_str()) : nullptr) {
+    const std::string value = to_utf8(cap->get_value().str());
+    if (value.rfind("long", 0) == 0) return MX_Custom_Data::Long_Data;
+    if (value.rfind("boolean", 0) == 0) return MX_Custom_Data::Boolean_Data;
+  }
+  throw Settings_Error("--set: \"" + name + "\" is no custom item of this printer");
+}
+
+void apply_custom(const MX_Plotter_Capabilities& caps, MX_Plotter_Configuration& config, const Plot_Options& o) {
+  if (o.settings.empty()) return;
+  MX_Smart_Pointer<MX_Custom_Configurations> held = config.get_custom_configuration();
+  MX_Custom_Configurations items = held ? MX_Custom_Configurations(*held) : MX_Custom_Configurations();
+  for (const auto& [name, value] : o.settings) {
+    if (item_type(items, caps, name) == MX_Custom_Data::Boolean_Data)
+      items.add(from_utf8(name), MX_Std_Boolean_Custom_Data(parse_boolean(name, value)));
+    else
+      items.add(from_utf8(name), MX_Std_Long_Custom_Data(parse_long(name, value)));
+  }
+  config.set_custom_configuration(&items);
+}
+
+}  // namespace
+
+std::string shipped_configuration() { return program_folder() + "config/KERVO_Durnv_Device_0.pcfg"; }
+
+void apply_settings(MX_Plotter_Definition& definition, const Plot_Options& options) {
+  MX_Smart_Pointer<MX_Plotter_Configuration> config = definition.get_plotter_configuration();
+  MX_Smart_Pointer<MX_Plotter_Capabilities> caps = definition.get_plotter_capabilities();
+  if (!config || !caps) throw Settings_Error("the driver's plotter definition has no configuration or capabilities");
+  kervo::plotcfg::read_configuration(options.config.empty() ? shipped_configuration() : options.config, *config);
+  apply_media(*caps, *config, options);
+  apply_res_color_mem(*caps, *config, options);
+  apply_custom(*caps, *config, options);
+}
+
+}  // namespace kervo::plot

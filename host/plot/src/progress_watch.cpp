@@ -1,0 +1,58 @@
+#include "progress_watch.h"
+
+#include "win32_windows_stand_in.h"
+
+namespace kervo::plot {
+
+Progress_Watch::Progress_Watch(MX_Progress& progress, std::FILE* report, std::optional<long long> cancel_after_rows)
+    : m_progress(progress), m_report(report), m_cancel_after(cancel_after_rows) {
+  if (m_cancel_after && *m_cancel_after == 0) {
+    m_progress.cancel();
+    m_cancelled = true;
+  }
+  win32::set_window_observer([this](win32::Window_Event event, HWND window) {
+    if (event == win32::Window_Event::progress_changed) on_progress(window);
+  });
+}
+
+Progress_Watch::~Progress_Watch() { stop(); }
+
+void Progress_Watch::stop() {
+  win32::set_window_observer({});
+  if (m_printed) std::fputc('\n', m_report);
+  m_printed = false;
+}
+
+void Progress_Watch::on_progress(HWND bar) {
+  const auto info = win32::window_info(bar);
+  if (!info) return;
+  const auto bars = win32::progress_bars(info->parent);
+  if (bars.empty()) return;
+  const win32::Progress_Info& rows = bars.back();
+  if (rows.bar == bar) {
+    // The bar is set back for every replayed copy; only forward steps count.
+    if (rows.pos > m_last_row_pos) m_rows += rows.pos - m_last_row_pos;
+    m_last_row_pos = rows.pos;
+    // The driver steps the bar before it converts a row: the step past N stops it after N rows.
+    if (m_cancel_after && !m_cancelled && m_rows > *m_cancel_after) {
+      m_progress.cancel();
+      m_cancelled = true;
+    }
+  }
+  // A line every few rows keeps a slow terminal from holding the plot up.
+  if (m_report && (rows.pos % 32 == 0 || rows.pos == rows.high)) {
+    const bool with_copies = bars.size() > 1;
+    print(rows.pos, rows.high, with_copies ? bars.front().pos : 0, with_copies ? bars.front().high : 0);
+  }
+}
+
+void Progress_Watch::print(int rows_pos, int rows_high, int copies_pos, int copies_high) {
+  if (copies_high > 0)
+    std::fprintf(m_report, "\rrows %d/%d  copies %d%%   ", rows_pos, rows_high, copies_pos * 100 / copies_high);
+  else
+    std::fprintf(m_report, "\rrows %d/%d   ", rows_pos, rows_high);
+  std::fflush(m_report);
+  m_printed = true;
+}
+
+}  // namespace kervo::plot
