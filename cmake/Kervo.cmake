@@ -141,3 +141,40 @@ foreach(name IN LISTS KERVO_DELIVERABLES)
 endforeach()
 set(KERVO_DELIVERABLE_ROWS "${_rows}")
 configure_file(${CMAKE_SOURCE_DIR}/builds/deliverables.h.in ${KERVO_GEN_DIR}/kervo_deliverables.h @ONLY)
+
+# kervo_carry_driver(<target> <tag> <dir>): links a series' driver code into a program as the series'
+# English deliverable (else its first), with that deliverable's resources, exported so the program's
+# resources are found. The resource library and capabilities file go into <dir> under the program's
+# name, where the driver looks for them; the program's main starts the driver through its library entry.
+function(kervo_carry_driver target tag dir)
+  set(deliverable "")
+  foreach(d IN LISTS KERVO_DELIVERABLES_OF_${tag})
+    if(deliverable STREQUAL "" OR (KERVO_${d}_LANGUAGE STREQUAL "en" AND NOT KERVO_${deliverable}_LANGUAGE STREQUAL "en"))
+      set(deliverable ${d})
+    endif()
+  endforeach()
+  set(lang ${KERVO_${deliverable}_LANGUAGE})
+  kervo_platform_libs(${tag} libs)
+  target_sources(${target} PRIVATE
+    $<TARGET_OBJECTS:kervo_driver_${tag}> $<TARGET_OBJECTS:mfc_module> $<TARGET_OBJECTS:kervo_res_${lang}>
+    ${KERVO_GEN_DIR}/deliverables/${deliverable}_resources.cpp)
+  target_link_libraries(${target} PRIVATE ${libs})
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+  target_include_directories(${target} PRIVATE ${KERVO_GEN_DIR}/series/${tag}
+    ${CMAKE_SOURCE_DIR}/model ${CMAKE_SOURCE_DIR}/raster ${CMAKE_SOURCE_DIR}/ui)
+  target_compile_definitions(${target} PRIVATE KERVO_TEST_DELIVERABLE="${deliverable}"
+    KERVO_TEST_LANGUAGE_FOLDER="${KERVO_LANGUAGE_${lang}_FOLDER}")
+  add_dependencies(${target} ${deliverable}Res)
+  kervo_deliverable_data_dir(${deliverable} data_dir)
+  if(KERVO_${deliverable}_INTERFACE GREATER_EQUAL 11)
+    set(program_data_dir ${dir}/${KERVO_LANGUAGE_${lang}_FOLDER})
+  else()
+    set(program_data_dir ${dir})
+  endif()
+  add_custom_command(TARGET ${target} PRE_LINK
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${data_dir}/${deliverable}Res.dll ${dir}/${target}Res.dll)
+  set(drc ${CMAKE_SOURCE_DIR}/resources/${lang}/KERVO_Durnv.DRC)
+  if(EXISTS ${drc})
+    configure_file(${drc} ${program_data_dir}/${target}.DRC COPYONLY)
+  endif()
+endfunction()

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Builds the benchmarks and the plot program, runs every benchmark briefly and times whole plots
+# of the A0 sample; prints a markdown table on standard output (build output goes to stderr).
+#   KERVO_BUILD_DIR  build tree (default: build/ of the repository)
+#   KERVO_MIN_TIME   seconds each benchmark case runs at least (default 0.2)
+#   KERVO_PLOT       plot program to time (default: Vendrak/kervo-plot of the build tree; the
+#                    series program Vendrak/kervo-plot-14 plots the same default deliverable
+#                    and builds without the other seven series)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KERVO_BUILD_DIR:-$root/build}
+min_time=${KERVO_MIN_TIME:-0.2}
+benches=(pictor_bench bench_rendering_library band_bench raster_bench draw_bench)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+[ -f "$build/build.ninja" ] || cmake -S "$root" -B "$build" -G Ninja >&2
+ninja -C "$build" "${benches[@]}" >&2
+plot_program=${KERVO_PLOT:-$build/Vendrak/kervo-plot}
+plot_built=yes
+ninja -C "$build" "Vendrak/$(basename "$plot_program")" >&2 || plot_built=no
+
+echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'),"\
+     "load average $(cut -d' ' -f1-3 /proc/loadavg) at $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo
+echo "| benchmark | time per iteration | rate |"
+echo "|---|---|---|"
+for b in "${benches[@]}"; do
+  (cd "$build/bench" && "./$b" --benchmark_min_time="$min_time" --benchmark_format=json \
+      --benchmark_out="$work/$b.json" >/dev/null 2>"$work/$b.err") ||
+    echo "| $b | failed: $(tail -n1 "$work/$b.err") | |"
+  [ -s "$work/$b.json" ] && python3 "$root/bench/table.py" "$work/$b.json"
+done
+
+# One whole plot: wall time and peak resident memory of the process, from /usr/bin/time -v.
+plot() {
+  local label=$1 drawing=$2
+  shift 2
+  if [ "$plot_built" = no ]; then
+    echo "| $label | kervo-plot did not build | | |"
+    return
+  fi
+  local status=0
+  /usr/bin/time -v -o "$work/time.txt" "$plot_program" --quiet --media A0_Roll_Paper_Portrait --rotate \
+      --output "$work/out.prn" "$@" "$drawing" 2>"$work/plot.err" || status=$?
+  local wall rss
+  wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt")
+  rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
+  if [ "$status" -ne 0 ]; then
+    echo "| $label | failed (exit $status): $(grep -v '^Command' "$work/plot.err" | tail -n1) | | |"
+  else
+    echo "| $label | $wall | $((rss / 1024)) MB | $(stat -c %s "$work/out.prn") bytes |"
+  fi
+}
+
+# An A0 sheet with nothing on it but a dot in two corners: the page is A0 and almost nothing is drawn.
+point() { printf '0\nPOINT\n8\n0\n10\n%s\n20\n%s\n30\n0.0\n' "$1" "$2"; }
+{ printf '0\nSECTION\n2\nENTITIES\n'; point 0.0 0.0; point 1189.0 841.0; printf '0\nENDSEC\n0\nEOF\n'; } >"$work/empty.dxf"
+
+sample=$root/samples/bench/a0_bench.dxf
+echo
+echo "| end to end (kervo-plot, A0) | wall | peak resident | printer data |"
+echo "|---|---|---|---|"
+plot "A0 sample, 720 dpi, true colour" "$sample" --resolution 720 --color truecolor
+plot "A0 sample, 720 dpi, palette" "$sample" --resolution 720 --color palette
+plot "A0 sample, 720 dpi, bitonal" "$sample" --resolution 720 --color bitonal
+plot "A0 sample, 360 dpi, true colour" "$sample" --resolution 360 --color truecolor
+plot "empty A0 page, 720 dpi, true colour" "$work/empty.dxf" --resolution 720 --color truecolor
