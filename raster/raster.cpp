@@ -205,7 +205,10 @@ const MX_Renderer_Options& RASTER_Driver::get_renderer_options_const() const { r
 MX_Option_Table& RASTER_Driver::get_option_table() { return m_option_table; }
 void RASTER_Driver::update() {}
 void RASTER_Driver::reserved_hook() {}
-void RASTER_Driver::set_active_driver(RASTER_Driver* driver) { Active_Driver = driver; }
+void RASTER_Driver::set_active_driver(RASTER_Driver* driver) {
+  Active_Driver = driver;
+  ++m_action_count;
+}
 
 void RASTER_Driver::set_error_handler(MX_Smart_Pointer<MX_Error_Handler> handler) {
   m_error_handler = handler;

@@ -44,6 +44,18 @@ class Raster_Buffer {
   Pixa::DataModel* data_model = nullptr;
   Pixa::Image* image = nullptr;
   Pixa::ImageContext* context = nullptr;
+
+  // The square of pixels that the last dot above 400 dpi wrote, with its value and the device's
+  // action count then. The dots of a line or a fill step by one pixel and overlap their
+  // neighbour in all but one row or column: the next dot writes only that row or column.
+  struct Dot_Memo {
+    int x0 = 0;
+    int r0 = 0;
+    int size = 0;  // 0: none
+    uint32_t value = 0;
+    uint64_t action = 0;
+  };
+  Dot_Memo last_dot;
 };
 
 // The settings of one resolution, in the order the records read them.
@@ -165,6 +177,7 @@ class RASTER_Driver : public MX_Plotter_Device_Data {
   int32_t m_swap_index[3] = {};
   int32_t m_black_index = 0;
   Raster_Buffer m_raster;
+  uint64_t m_action_count = 0;  // calls of set_active_driver: one for every drawing action
 };
 
 // Process-wide state; one job at a time per process.

@@ -139,6 +139,7 @@ void Raster_Buffer::release() {
   data_model = nullptr;
   delete image;
   image = nullptr;
+  last_dot = {};
 }
 
 void Raster_Buffer::put_row8(int x, int row, int count, const uint8_t* bytes) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -45,7 +46,7 @@ uint32_t dot_color(const RASTER_Driver& d, const MX_Rendition& rendition, const 
 }
 
 // The pixel value of a colour in the page raster's encoding.
-uint32_t encoded(const RASTER_Driver& d, uint32_t c, const char16_t* where) {
+inline uint32_t encoded(const RASTER_Driver& d, uint32_t c, const char16_t* where) {
   switch (d.m_color_system) {
     case MX_Palette_Color_System:
       return c & 0xFFu;
@@ -57,7 +58,8 @@ uint32_t encoded(const RASTER_Driver& d, uint32_t c, const char16_t* where) {
   throw_invalid_color_system(where);
 }
 
-inline void put_pixel(Pixa::ImageContext& out, int color_system, int x, int row, uint32_t v) {
+__attribute__((always_inline)) inline void put_pixel(Pixa::ImageContext& out, int color_system, int x, int row,
+                                                    uint32_t v) {
   if (color_system == MX_True_Color_System)
     out.put32(x, row, v);
   else if (color_system == MX_Palette_Color_System)
@@ -89,6 +91,26 @@ inline void fill_block(const Dot_Block& b, Put put) {
   const int x0 = b.x0, r0 = b.r0, size = b.size;
   for (int r = r0; r < r0 + size; ++r)
     for (int cx = x0; cx < x0 + size; ++cx) put(cx, r);
+}
+
+// Writes a dot's block of one value. When the dot before it, with no other action between,
+// wrote the same value one pixel away, only the row or column that that block did not cover.
+template <class Put>
+inline void write_block(RASTER_Driver& d, const Dot_Block& b, uint32_t v, Put put) {
+  Raster_Buffer::Dot_Memo& last = d.m_raster.last_dot;
+  const int dx = b.x0 - last.x0, dr = b.r0 - last.r0, size = b.size;
+  if (last.size != size || last.value != v || last.action + 1 != d.m_action_count) {
+    fill_block(b, put);
+  } else if (dr == 0 && (dx == 1 || dx == -1)) {
+    const int cx = dx > 0 ? b.x0 + size - 1 : b.x0;
+    for (int r = b.r0; r < b.r0 + size; ++r) put(cx, r);
+  } else if (dx == 0 && (dr == 1 || dr == -1)) {
+    const int r = dr > 0 ? b.r0 + size - 1 : b.r0;
+    for (int cx = b.x0; cx < b.x0 + size; ++cx) put(cx, r);
+  } else if (dx != 0 || dr != 0) {
+    fill_block(b, put);
+  }
+  last = {b.x0, b.r0, size, v, d.m_action_count};
 }
 
 std::unique_ptr<uint8_t[]> row_buffer(long long bytes, const char16_t* where) {
@@ -245,11 +267,11 @@ void raster_plotter_draw_over400dpi_dci_dot(MX_Renderer_Data* data, const MX_Ren
       if (inside_clip(rendition, cx, max_y - r, point.z)) put_pixel(out, color_system, cx, r, v);
     });
   } else if (d.m_color_system == MX_True_Color_System) {
-    fill_block(b, [&](int cx, int r) { out.put32(cx, r, v); });
+    write_block(d, b, v, [&](int cx, int r) { out.put32(cx, r, v); });
   } else if (d.m_color_system == MX_Palette_Color_System) {
-    fill_block(b, [&](int cx, int r) { out.put8(cx, r, static_cast<int>(v)); });
+    write_block(d, b, v, [&](int cx, int r) { out.put8(cx, r, static_cast<int>(v)); });
   } else {
-    fill_block(b, [&](int cx, int r) { out.put1(cx, r, static_cast<int>(v)); });
+    write_block(d, b, v, [&](int cx, int r) { out.put1(cx, r, static_cast<int>(v)); });
   }
 }
 

@@ -3,7 +3,10 @@
 #include "rasteroutput.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
+#include <type_traits>
 #include <memory>
 #include <vector>
 
@@ -56,37 +59,82 @@ bool palette_equals(uint32_t color, const RGB_Bytes& c) {
   return ((color >> 16) & 0xFF) == c.red && ((color >> 8) & 0xFF) == c.green && (color & 0xFF) == c.blue;
 }
 
+static_assert(std::endian::native == std::endian::little, "cells are built as 32-bit words: red in the low byte");
+
+uint32_t load_word(const uint8_t* p) {
+  uint32_t word;
+  std::memcpy(&word, p, 4);
+  return word;
+}
+
+void store_word(uint8_t* p, uint32_t word) { std::memcpy(p, &word, 4); }
+
+// Rows go in blocks of a constant number of pixels: -O2's vectoriser takes only loops it can
+// finish without a scalar remainder, and the rest of a row is a second, plain loop.
+using Block = std::integral_constant<int64_t, 16>;
+
+// swap_black_white on a whole pixel, without branches.
+inline uint32_t rgb32_cell(uint32_t pixel) {
+  const uint32_t cell = pixel & 0xFFFFFFu;
+  // cell + 1 is 1 for black and 1 << 24 for white, the only values with no bit in 0xFFFFFE.
+  return cell ^ (((cell + 1) & 0xFFFFFEu) == 0 ? 0xFFFFFFu : 0u);
+}
+
+// Bits set where blue differs from green or green from red.
+inline uint32_t colour_bits(uint32_t cell) { return (cell >> 8) ^ (cell & 0xFFFFu); }
+
+// grey_of on a cell already swapped. Taken for every cell, with no test for colour: equal
+// components give themselves back.
+inline uint32_t grey_cell(uint32_t cell) {
+  return static_cast<uint32_t>(grey_of(cell & 0xFF, (cell >> 8) & 0xFF, cell >> 16)) * 0x010101u;
+}
+
+// The grey pass is taken only for blocks with colour, rare in a line drawing; the count of
+// coloured cells is a sum, the one reduction -O2 vectorises here.
+template <bool grey, class Count>
+void convert_rgb32_run(const uint8_t* __restrict pixels, Count count, uint8_t* __restrict cells) {
+  uint32_t coloured = 0;
+  for (int64_t x = 0; x < count; ++x) {
+    const uint32_t cell = rgb32_cell(load_word(pixels + 4 * x));
+    if constexpr (grey) coloured += colour_bits(cell) != 0;
+    store_word(cells + 4 * x, cell);
+  }
+  if (coloured)
+    for (int64_t x = 0; x < count; ++x) store_word(cells + 4 * x, grey_cell(rgb32_cell(load_word(pixels + 4 * x))));
+}
+
 template <bool grey>
 void convert_rgb32_row(const uint8_t* pixels, int64_t count, uint8_t* cells) {
-  for (int64_t x = 0; x < count; ++x, pixels += 4, cells += 4) {
-    uint8_t r = pixels[0], g = pixels[1], b = pixels[2];
-    swap_black_white(r, g, b);
-    if constexpr (grey) {
-      if (r != g || g != b) r = g = b = static_cast<uint8_t>(grey_of(r, g, b));
-    }
-    cells[0] = r;
-    cells[1] = g;
-    cells[2] = b;
-    cells[3] = 0;
-  }
+  int64_t x = 0;
+  for (; x + Block() <= count; x += Block()) convert_rgb32_run<grey>(pixels + 4 * x, Block(), cells + 4 * x);
+  convert_rgb32_run<grey>(pixels + 4 * x, count - x, cells + 4 * x);
 }
 
-void convert_index8_row(const uint8_t* pixels, int64_t count, uint8_t* cells) {
-  for (int64_t x = 0; x < count; ++x, cells += 4) {
-    const int32_t* rgb = Palette_RGB_Table[pixels[x]];
-    cells[0] = static_cast<uint8_t>(rgb[0]);
-    cells[1] = static_cast<uint8_t>(rgb[1]);
-    cells[2] = static_cast<uint8_t>(rgb[2]);
-    cells[3] = 0;
+void convert_index8_row(const uint8_t* __restrict pixels, int64_t count, uint8_t* __restrict cells) {
+  // Built on every call: the palette may change between pictures.
+  uint32_t table[256];
+  for (int i = 0; i < 256; ++i) {
+    const int32_t* rgb = Palette_RGB_Table[i];
+    table[i] = (rgb[0] & 0xFFu) | (rgb[1] & 0xFFu) << 8 | (rgb[2] & 0xFFu) << 16;
   }
+  for (int64_t x = 0; x < count; ++x) store_word(cells + 4 * x, table[pixels[x]]);
 }
 
-void convert_bit_row(const uint8_t* pixels, int64_t count, uint8_t* cells) {
-  for (int64_t x = 0; x < count; ++x, cells += 4) {
-    const uint8_t v = (pixels[x >> 3] >> (7 - (x & 7))) & 1 ? 0 : 255;
-    cells[0] = cells[1] = cells[2] = v;
-    cells[3] = 0;
-  }
+// A set bit is black; the most significant bit comes first.
+constexpr uint32_t bit_cell(unsigned byte, unsigned bit) { return byte & (0x80u >> bit) ? 0u : 0xFFFFFFu; }
+
+// The eight cells of every byte.
+constexpr auto byte_cells = [] {
+  std::array<std::array<uint32_t, 8>, 256> table{};
+  for (unsigned byte = 0; byte < 256; ++byte)
+    for (unsigned bit = 0; bit < 8; ++bit) table[byte][bit] = bit_cell(byte, bit);
+  return table;
+}();
+
+void convert_bit_row(const uint8_t* __restrict pixels, int64_t count, uint8_t* __restrict cells) {
+  const int64_t whole = count / 8;
+  for (int64_t x = 0; x < whole; ++x) std::memcpy(cells + 32 * x, byte_cells[pixels[x]].data(), 32);
+  for (int64_t x = whole * 8; x < count; ++x) store_word(cells + 4 * x, bit_cell(pixels[x / 8], x % 8));
 }
 
 // The rendering library's exports that end_picture calls.

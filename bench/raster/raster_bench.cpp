@@ -35,7 +35,7 @@ void page_raster_with_lines(benchmark::State& state) {
       return;
     }
     draw_lines(raster, bits);
-    tile_bytes = static_cast<double>(raster.image->allocatedTiles() * raster.image->tileBytes());
+    tile_bytes = static_cast<double>(raster.image->storageBytes());
     dense_bytes = static_cast<double>(a0_width) * a0_height * bits / 8;
   }
   state.counters["tile_MB"] = tile_bytes / 1e6;

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <random>
 
 #include "draw_fixture.h"
 
@@ -119,6 +120,55 @@ TEST_F(Draw_Test, DotsAbove400DpiFillBlocksInsideThePage) {
     const uint32_t black = 0;
     raster_plotter_draw_over400dpi_dci_dot(data(), MX_Rendition(), c.at, &black);
     EXPECT_EQ(inked(), c.expected);
+  }
+}
+
+// A dot next to the one before it writes only what that one did not cover. Whatever the walk,
+// the colours and the other writes between, the page must stay as if every block had been
+// written whole, as a device does that knows nothing of the dot before.
+TEST_F(Draw_Test, NeighbouringBlocksEndAsIfEachWereWrittenWhole) {
+  struct Case {
+    int resolution, color_system;
+  };
+  const Case cases[] = {{720, MX_True_Color_System}, {720, MX_Palette_Color_System},
+                        {720, MX_Bitonal_Color_System}, {500, MX_True_Color_System}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.resolution << " dpi, colour system " << c.color_system);
+    Page_Setup s;
+    s.resolution = c.resolution;
+    s.color_system = c.color_system;
+    make_device(s);
+    std::unique_ptr<RASTER_Driver> whole = std::move(device);
+    make_device(s);
+    RASTER_Driver* const devices[] = {&d(), whole.get()};
+    std::mt19937 random(7);
+    const uint32_t colors[] = {0x000000u, 0x0000FFu, 0x00FF00u};
+    const uint32_t row[6] = {0x123456u, 0x123456u, 0x123456u, 0x123456u, 0x123456u, 0x123456u};
+    MX_DCI_Point at{50, 40, 0};
+    uint32_t color = colors[0];
+    for (int n = 0; n < 3000; ++n) {
+      const unsigned step = random() % 100;
+      const bool overwrite = step >= 97 && c.color_system == MX_True_Color_System;
+      if (step < 80) {  // a neighbour, as along a line or a fill
+        at.x = std::clamp(at.x + static_cast<int>(random() % 3) - 1, -2, 101);
+        at.y = std::clamp(at.y + static_cast<int>(random() % 3) - 1, -2, 81);
+      } else if (step < 90) {
+        at = {static_cast<int>(random() % 100), static_cast<int>(random() % 80), 0};
+      } else if (step < 97) {
+        color = colors[random() % 3];
+      }
+      for (RASTER_Driver* device : devices) {
+        if (overwrite)  // another action writes over the last block
+          raster_plotter_draw_rgb32_image(device, MX_Rendition(), {at.x - 3, at.y, 0}, {at.x + 2, at.y, 0}, 24,
+                                          reinterpret_cast<const uint8_t*>(row));
+        if (device == whole.get()) device->m_raster.last_dot = {};
+        raster_plotter_draw_over400dpi_dci_dot(device, MX_Rendition(), at, &color);
+      }
+      const int page_row = 79 - at.y;
+      for (int r = std::max(page_row - 4, 0); r <= std::min(page_row + 4, 79); ++r)
+        for (int x = std::max(at.x - 4, 0); x <= std::min(at.x + 4, 99); ++x)
+          ASSERT_EQ(pixel(x, r), whole->m_raster.image->pixel(x, r)) << "dot " << n << " at " << x << "," << r;
+    }
   }
 }
 

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "test_device.h"
 
@@ -90,6 +92,55 @@ TEST(MorvaRenderer, LinesAsDotsWidenedByTheWeight) {
     EXPECT_EQ(dot_set(d), c.expected) << c.name;
     EXPECT_EQ(d.dots.size(), c.expected.size()) << c.name << ": no pixel twice";
     for (const auto& dot : d.dots) EXPECT_FALSE(dot.color) << c.name;
+  }
+}
+
+// The dots of a one-dot line by the plain formula, in order: at every step along the major axis
+// the minor coordinate rounded from 32.32 fixed point, both kept inside the window 0..max.
+std::vector<std::pair<int, int>> formula_line(MX_DCI_Point a, MX_DCI_Point b, int max_x, int max_y) {
+  long long dx = static_cast<long long>(b.x) - a.x, dy = static_cast<long long>(b.y) - a.y;
+  const bool x_major = std::llabs(dx) >= std::llabs(dy);
+  if (x_major ? dx < 0 : dy < 0) {
+    std::swap(a, b);
+    dx = -dx;
+    dy = -dy;
+  }
+  const long long length = x_major ? dx : dy, m0 = x_major ? a.x : a.y, n0 = x_major ? a.y : a.x;
+  const __int128 slope = length ? (static_cast<__int128>(x_major ? dy : dx) << 32) / length : 0;
+  std::vector<std::pair<int, int>> dots;
+  for (long long m = std::max(m0, 0LL); m <= std::min<long long>(m0 + length, x_major ? max_x : max_y); ++m) {
+    const auto n = static_cast<long long>(
+        ((static_cast<__int128>(n0) << 32) + (m - m0) * slope + (static_cast<__int128>(1) << 31)) >> 32);
+    if (n < 0 || n > (x_major ? max_y : max_x)) continue;
+    dots.push_back(x_major ? std::pair<int, int>(m, n) : std::pair<int, int>(n, m));
+  }
+  return dots;
+}
+
+TEST(MorvaRenderer, LinesFollowTheFixedPointFormulaAtAwkwardSlopesAndHugeCoordinates) {
+  const struct {
+    const char* name;
+    MX_DCI_Point from, to;
+  } cases[] = {
+      {"half slope, rounding at every other step", {0, 0, 0}, {40000, 20000, 0}},
+      {"shallow falling", {0, 1, 0}, {39999, 0, 0}},
+      {"third slope reversed", {39999, 13333, 0}, {0, 0, 0}},
+      {"steep falling", {7, 49999, 0}, {3, 0, 0}},
+      {"far left start", {-2000000000, 3, 0}, {40000, 49999, 0}},
+      {"far below start, steep", {17, -2147483000, 0}, {39000, 49999, 0}},
+      {"whole int range", {INT32_MIN, INT32_MIN, 0}, {INT32_MAX, INT32_MAX, 0}},
+      {"nearly whole int range falling", {INT32_MIN, 2147450000, 0}, {INT32_MAX, -2147417296, 0}},
+      {"prime slope", {-7919, -104729, 0}, {39989, 49999, 0}},
+  };
+  for (const auto& c : cases) {
+    Test_Device d(MX_True_Color_System, {40000, 50000});
+    MX_Picture p;
+    p.add_line(colored(0, 0), c.from, c.to);
+    MX_Renderer(d).draw(p);
+    std::vector<std::pair<int, int>> drawn;
+    for (const auto& dot : d.dots) drawn.push_back({dot.at.x, dot.at.y});
+    EXPECT_EQ(drawn, formula_line(c.from, c.to, 40000, 50000)) << c.name;
+    EXPECT_FALSE(drawn.empty()) << c.name;
   }
 }
 

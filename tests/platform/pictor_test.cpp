@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "pixa.h"
@@ -229,6 +230,82 @@ TEST(PixaPaste, CopiesClipsAndLeavesTransparentEntries) {
   EXPECT_FALSE(page->paste(*wide, 0, 0, false));
 }
 
+// Tiles keep a palette of the values written into them and widen as values come: whatever the
+// number of values, every pixel written one by one or in runs reads back as last written, through
+// pixel() and the row reader, also after clear() hands the tiles' memory back for reuse.
+TEST(PixaStorage, EveryPixelReadsBackAsTheTileWidens) {
+  const struct {
+    int bits, tile_size, values;
+  } cases[] = {{32, 5, 1}, {32, 5, 2}, {32, 5, 3}, {32, 5, 5}, {32, 5, 16}, {32, 5, 17},
+               {32, 3, 300}, {8, 5, 2}, {8, 5, 17}, {8, 4, 256}, {1, 5, 2}, {1, 3, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bits << " bits, tile size " << c.tile_size << ", " << c.values << " values");
+    const int width = 77, height = 45;
+    auto image = make_image(width, height, c.bits, c.tile_size);
+    std::unique_ptr<ImageContext> context(image->createContext(1, 4));
+    std::mt19937 random(c.values);
+    for (int round = 0; round < 2; ++round) {
+      std::vector<uint32_t> expected(static_cast<std::size_t>(width) * height, 0);
+      for (int n = 0; n < 4000; ++n) {
+        const int x = static_cast<int>(random() % width), y = static_cast<int>(random() % height);
+        // value 0 among them: writing the zero pixel back must stick too
+        uint32_t v = static_cast<uint32_t>(random() % c.values);
+        if (c.bits == 32) v *= 0x01010101u;
+        if (c.bits == 1) v &= 1;
+        if (c.bits == 8) v &= 0xFF;
+        if (n % 3 == 0) {
+          // a run across tile edges through putRow: one value, or every other pixel another
+          const int length = 1 + static_cast<int>(random() % 19);
+          const bool mixed = n % 2 == 0;
+          const uint32_t other = c.bits == 1 ? 1 - v : c.bits == 8 ? 0x5A : 0x12345678u;
+          std::vector<uint8_t> row(4 * 20, 0);
+          for (int i = 0; i < length; ++i) {
+            const uint32_t w = mixed && i % 2 ? other : v;
+            if (x + i < width) expected[static_cast<std::size_t>(y) * width + x + i] = w;
+            if (c.bits == 1 && w) row[i >> 3] |= static_cast<uint8_t>(0x80u >> (i & 7));
+            if (c.bits == 8) row[i] = static_cast<uint8_t>(w);
+            if (c.bits == 32) std::memcpy(row.data() + 4 * i, &w, 4);
+          }
+          context->putRow(y, x, length, row.data());
+          continue;
+        }
+        expected[static_cast<std::size_t>(y) * width + x] = v;
+        if (c.bits == 1) context->put1(x, y, static_cast<int>(v));
+        if (c.bits == 8) context->put8(x, y, static_cast<int>(v));
+        if (c.bits == 32) context->put32(x, y, v);
+      }
+      const auto rows = read_all_rows(*image);
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          const uint32_t want = expected[static_cast<std::size_t>(y) * width + x];
+          ASSERT_EQ(image->pixel(x, y), want) << x << "," << y;
+          const uint8_t* row = rows[static_cast<std::size_t>(y)].data();
+          uint32_t got = 0;
+          if (c.bits == 1) got = (row[x >> 3] >> (7 - (x & 7))) & 1;
+          if (c.bits == 8) got = row[x];
+          if (c.bits == 32) std::memcpy(&got, row + 4 * x, 4);
+          ASSERT_EQ(got, want) << x << "," << y;
+        }
+      image->clear();
+      EXPECT_EQ(image->storageBytes(), 0u);
+    }
+  }
+}
+
+// A tile written with few values holds far less than its full pixels.
+TEST(PixaStorage, FewValuesTakeFewBytes) {
+  auto image = make_image(32, 32, 32);
+  std::unique_ptr<ImageContext> context(image->createContext(1, 4));
+  for (int x = 0; x < 32; ++x) context->put32(x, x, 0xFF0000u);
+  const std::size_t two_values = image->storageBytes();
+  EXPECT_LE(two_values, 32u * 32 / 8 + 16);
+  for (int x = 0; x < 32; ++x) context->put32(x, 0, static_cast<uint32_t>(x) + 1);  // 33 values
+  EXPECT_EQ(image->storageBytes(), 32u * 32 * 4);
+  EXPECT_EQ(image->allocatedTiles(), 1u);
+  EXPECT_EQ(image->pixel(31, 31), 0xFF0000u);
+  EXPECT_EQ(image->pixel(31, 0), 32u);
+}
+
 // An A0 page at 720 dpi in 32 bits, dense about 3.2 GB, costs only what is drawn on it.
 TEST(PixaImage, HugePageStaysSmall) {
   auto page = make_image(23700, 33900, 32);
@@ -238,7 +315,7 @@ TEST(PixaImage, HugePageStaysSmall) {
   EXPECT_EQ(page->allocatedTiles(), (23700u + 31) / 32);
   EXPECT_EQ(page->pixel(23699, 33899), 0xFFFFFFFFu);
   EXPECT_EQ(page->pixel(23699, 0), 0u);
-  EXPECT_LT(page->allocatedTiles() * page->tileBytes(), 4u << 20);
+  EXPECT_LT(page->storageBytes(), 200u * 1024);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "mx_renderer.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "scan.h"
@@ -119,16 +120,27 @@ void MX_Renderer::draw_line(const MX_Rendition& r, const MX_Line_Primitive& line
     n_hi = x_major ? window.max_y : window.max_x;
     n_lo = 0;
   }
+  if (m_first > m_last) return;
   const __int128 slope = length ? (static_cast<__int128>(minor_delta) << 32) / length : 0;
+  // The minor coordinate at m is the integer part of this 32.32 value; stepping it by whole and
+  // fractional parts gives the very same values without a wide product per step.
+  const __int128 start = (static_cast<__int128>(n0) << 32) + (m_first - m0) * slope + (static_cast<__int128>(1) << 31);
+  long long n = static_cast<long long>(start >> 32);
+  uint32_t fraction = static_cast<uint32_t>(start);
+  const long long slope_whole = static_cast<long long>(slope >> 32);
+  const uint32_t slope_fraction = static_cast<uint32_t>(slope);
+  const auto routine = dot.routine;
+  MX_Renderer_Data* const target = dot.renderer_data;
   const int z = a.z;
-  for (long long m = m_first; m <= m_last; ++m) {
-    const __int128 fixed = (static_cast<__int128>(n0) << 32) + (m - m0) * slope + (static_cast<__int128>(1) << 31);
-    const long long n = static_cast<long long>(fixed >> 32);
+  for (long long m = m_first;; ++m) {
     const long long from = std::max(n + lead, n_lo), to = std::min(n + lead + run - 1, n_hi);
-    for (long long k = from; k <= to; ++k) {
-      MX_DCI_Point p = x_major ? MX_DCI_Point{static_cast<int>(m), static_cast<int>(k), z}
-                               : MX_DCI_Point{static_cast<int>(k), static_cast<int>(m), z};
-      dot.routine(dot.renderer_data, r, p, nullptr);
-    }
+    if (x_major)
+      for (long long k = from; k <= to; ++k) routine(target, r, {static_cast<int>(m), static_cast<int>(k), z}, nullptr);
+    else
+      for (long long k = from; k <= to; ++k) routine(target, r, {static_cast<int>(k), static_cast<int>(m), z}, nullptr);
+    if (m == m_last) break;
+    const uint32_t before = fraction;
+    fraction += slope_fraction;
+    n += slope_whole + (fraction < before);
   }
 }

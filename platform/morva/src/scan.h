@@ -23,10 +23,26 @@ inline Window window_of(const MX_Renderer_Data& data) {
   return size.x > 0 && size.y > 0 ? Window{true, size.x, size.y} : Window{};
 }
 
-inline long long floor_div(long long num, long long den) {
-  long long q = num / den;
+inline __int128 floor_div(__int128 num, long long den) {
+  __int128 q = num / den;
   return (num % den != 0 && (num < 0)) ? q - 1 : q;
 }
+
+// An edge's crossing with the rows, stepped from row to row: x is the ceiling of
+// (x0 * dy + (y - y0) * dx) / dy, that value being x * dy - behind with 0 <= behind < dy.
+struct Edge_Crossing {
+  long long x, behind;
+  long long step, step_rest;  // dx = step * dy + step_rest, 0 <= step_rest < dy
+  long long dy, y1;
+  void next_row() {
+    x += step;
+    behind -= step_rest;
+    if (behind < 0) {
+      ++x;
+      behind += dy;
+    }
+  }
+};
 
 // Calls span(y, x0, x1) for every run of covered pixels: (x, y) is covered when the point lies
 // inside by the even-odd rule, left and lower edges inclusive, right and upper edges exclusive.
@@ -35,6 +51,13 @@ void scan_polygon(const MX_DCI_Point* points, int count, const Window& window, S
   struct Edge {
     long long x0, y0, dx, dy;  // from the lower end; dy > 0
     long long y1;
+    // Its crossing with row y, once; wide products, as the coordinates may span the whole int range.
+    Edge_Crossing at_row(long long y) const {
+      const __int128 num = static_cast<__int128>(x0) * dy + static_cast<__int128>(y - y0) * dx;
+      const long long x = static_cast<long long>(floor_div(num + dy - 1, dy));
+      const long long step = static_cast<long long>(floor_div(dx, dy));
+      return {x, static_cast<long long>(static_cast<__int128>(x) * dy - num), step, dx - step * dy, dy, y1};
+    }
   };
   std::vector<Edge> edges;
   edges.reserve(static_cast<std::size_t>(count));
@@ -62,24 +85,24 @@ void scan_polygon(const MX_DCI_Point* points, int count, const Window& window, S
     x_lo = 0;
     x_hi = window.max_x;
   }
-  std::vector<const Edge*> active;
+  std::vector<Edge_Crossing> active;
+  active.reserve(edges.size());
   std::vector<long long> xs;
+  xs.reserve(edges.size());
   std::size_t next = 0;
   for (long long y = y_first; y <= y_last; ++y) {
-    while (next < edges.size() && edges[next].y0 <= y) active.push_back(&edges[next++]);
-    active.erase(std::remove_if(active.begin(), active.end(), [y](const Edge* e) { return e->y1 <= y; }), active.end());
+    for (; next < edges.size() && edges[next].y0 <= y; ++next)
+      if (edges[next].y1 > y) active.push_back(edges[next].at_row(y));
+    active.erase(std::remove_if(active.begin(), active.end(), [y](const Edge_Crossing& e) { return e.y1 <= y; }),
+                 active.end());
     xs.clear();
-    for (const Edge* e : active) {
-      if (e->y0 > y) continue;
-      // ceil of the crossing's x
-      long long num = e->x0 * e->dy + (y - e->y0) * e->dx;
-      xs.push_back(floor_div(num + e->dy - 1, e->dy));
-    }
+    for (const Edge_Crossing& e : active) xs.push_back(e.x);
     std::sort(xs.begin(), xs.end());
     for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
       long long x0 = std::max(xs[i], x_lo), x1 = std::min(xs[i + 1] - 1, x_hi);
       if (x0 <= x1) span(static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1));
     }
+    for (Edge_Crossing& e : active) e.next_row();
   }
 }
 

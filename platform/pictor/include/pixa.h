@@ -1,18 +1,24 @@
-// The host imaging library: tiled images, write contexts, row readers, paste.
+// The host imaging library: tiled images, write contexts, row reader, paste.
 //
 // Tile layout. An image of W x H pixels is cut into square tiles of T = 2^tileSize pixels a side;
 // tile (tx, ty) holds pixels x in [tx*T, tx*T + T) and y in [ty*T, ty*T + T), y counted from the
-// top row. The tile directory is one pointer per tile, row-major (index ty * tilesAcross + tx); a
-// null entry is a tile never written, which reads as the zero pixel. A tile is T rows of
-// T * bitsPerPixel / 8 bytes each, top row first, allocated and filled with the zero pixel at its
-// first write. Pixels are packed as the row reader hands them out:
+// top row. The tile directory is one entry per tile, row-major (index ty * tilesAcross + tx). A
+// tile never written holds no memory and reads as the zero pixel. Rows are handed out packed as
 //   1 bit:  pixel x in bit 7 - (x & 7) of byte x >> 3 (first pixel in the most significant bit);
 //   8 bits: one byte per pixel;
 //   32 bits: one little-endian 32-bit word per pixel.
 // T is at least 8, so every tile row is a whole number of bytes and a full image row is the tiles'
-// row slices one after the other. Sizes and offsets are 64-bit throughout: an A0 page at 720 dpi
-// in 32 bits (about 23,700 x 33,900 pixels) costs the directory (6 MB) plus the tiles drawn on.
+// row slices one after the other. Sizes and offsets are 64-bit throughout.
+//
+// Storage. A drawing spread over a large page touches most tiles with only a few colours each, so
+// a tile of an 8- or 32-bit image starts as a palette of the values written into it with 1-bit
+// indexes, widens to 2 and 4 bits as values come, and holds its full pixels only from the 17th
+// value on. Pixel p = ly * T + lx of such a tile is the index in bits [p*k, p*k + k) of its
+// indexes, kept in 16-bit units, least significant bits first; the palette of 2^k values lies
+// just before them. Tiles of
+// 1-bit images and full tiles are kept as the rows above. Tile memory comes from large chunks.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -135,9 +141,9 @@ class PIXA_API ImageContext {
   ImageContext(Image& image, int access, int flags);
   Image& image() { return m_image; }
 
-  inline void put1(int x, int y, int bit);
-  inline void put8(int x, int y, int value);
-  inline void put32(int x, int y, uint32_t value);
+  __attribute__((always_inline)) inline void put1(int x, int y, int bit);
+  __attribute__((always_inline)) inline void put8(int x, int y, int value);
+  __attribute__((always_inline)) inline void put32(int x, int y, uint32_t value);
   // Writes count pixels of row y from column x, packed as a row of the image's format (1-bit
   // rows first pixel in the most significant bit).
   void putRow(int y, int x, int count, const uint8_t* pixels);
@@ -146,7 +152,6 @@ class PIXA_API ImageContext {
   int flags() const { return m_flags; }
 
  private:
-  inline uint8_t* tileFor(int x, int y);
   Image& m_image;
   int m_access;
   int m_flags;
@@ -182,17 +187,102 @@ class PIXA_API Image {
 
   // One pixel as stored (for tests and small readers).
   uint32_t pixel(int x, int y) const;
+  // Tiles that hold memory, and the bytes they hold.
   std::size_t allocatedTiles() const { return m_allocated; }
-  std::size_t tileBytes() const { return m_tileBytes; }
+  std::size_t storageBytes() const { return m_storage; }
 
  private:
   friend class ImageContext;
   friend class RowReader;
-  uint8_t* allocateTile(std::size_t index);
-  const uint8_t* tile(int x, int y) const {
+
+  enum : uint8_t { full_tile = 0xFF };  // kind of a tile that holds its pixels
+  struct Tile {
+    uint8_t* data = nullptr;  // indexes or pixels; null: every pixel is the zero pixel
+    uint32_t last = 0;        // the value last written, and its index
+    uint8_t kind = 0;         // bits per index (1, 2, 4) or full_tile
+    uint8_t lastIndex = 0;
+    uint8_t count = 0;        // palette values in use
+  };
+  struct Chunk;
+
+  Tile& tileAt(int x, int y) const {
     return m_tiles[(static_cast<std::size_t>(y) >> m_shift) * m_across + (static_cast<std::size_t>(x) >> m_shift)];
   }
-  // Copies bytes of row y from column x (a tile boundary) for `count` pixels within one tile.
+  unsigned position(int x, int y) const {
+    return (static_cast<unsigned>(y & m_mask) << m_shift) | static_cast<unsigned>(x & m_mask);
+  }
+  static uint32_t* palette(const Tile& t) { return reinterpret_cast<uint32_t*>(t.data) - (1u << t.kind); }
+  // Indexes are kept in 16-bit units: stores of them cannot alias the image's own fields, which
+  // keeps the inline writes short. No index straddles a unit, since 1, 2 and 4 divide 16.
+  static uint16_t* indexUnits(const Tile& t) { return reinterpret_cast<uint16_t*>(t.data); }
+  static unsigned indexAt(const Tile& t, unsigned p) {
+    const unsigned bit = p * t.kind;
+    return (indexUnits(t)[bit >> 4] >> (bit & 15)) & ((1u << t.kind) - 1);
+  }
+  static void setIndex(Tile& t, unsigned p, unsigned index) {
+    const unsigned bit = p * t.kind, shift = bit & 15;
+    uint16_t& unit = indexUnits(t)[bit >> 4];
+    const unsigned old = unit;
+    unit = static_cast<uint16_t>((old & ~(((1u << t.kind) - 1) << shift)) | index << shift);
+  }
+  template <int bpp>
+  static void setFull(Tile& t, unsigned p, uint32_t value) {
+    if constexpr (bpp == 32)
+      reinterpret_cast<uint32_t*>(t.data)[p] = value;
+    else if constexpr (bpp == 8)
+      t.data[p] = static_cast<uint8_t>(value);
+    else
+      setBit(t, p, value);
+  }
+  // A 1-bit pixel, first pixel in the most significant bit of a byte, written through the
+  // little-endian 16-bit unit that holds its byte, for the same reason as the indexes.
+  static void setBit(Tile& t, unsigned p, uint32_t value) {
+    static_assert(std::endian::native == std::endian::little);
+    const unsigned mask = 1u << (((p >> 3) & 1) * 8 + 7 - (p & 7));
+    uint16_t& unit = indexUnits(t)[p >> 4];
+    unit = static_cast<uint16_t>((unit & ~mask) | ((0u - (value & 1)) & mask));
+  }
+  void setFull(Tile& t, unsigned p, uint32_t value) const {
+    if (m_bpp == 32)
+      setFull<32>(t, p, value);
+    else if (m_bpp == 8)
+      setFull<8>(t, p, value);
+    else
+      setFull<1>(t, p, value);
+  }
+  // The page's hot path: a full tile, or the value last written into a tile of indexes.
+  template <int bpp>
+  __attribute__((always_inline)) void set(Tile& t, unsigned p, uint32_t value) {
+    if (t.kind == full_tile)
+      setFull<bpp>(t, p, value);
+    else if (t.data && value == t.last)
+      setIndex(t, p, t.lastIndex);
+    else
+      write(t, p, value);
+  }
+  void set(Tile& t, unsigned p, uint32_t value) {
+    if (m_bpp == 32)
+      set<32>(t, p, value);
+    else if (m_bpp == 8)
+      set<8>(t, p, value);
+    else
+      set<1>(t, p, value);
+  }
+  // The write that the inline path does not take: a new tile, a new value, a wider tile.
+  void write(Tile& t, unsigned p, uint32_t value);
+  static void setRun(Tile& t, unsigned p, int count, unsigned index);
+  static void setBits(Tile& t, unsigned p, int count, uint32_t value);
+  template <int bpp>
+  void putSegment(Tile& t, unsigned p, int count, const uint8_t* pixels, long long first);
+  // Pixels [from, end) of row y from a row whose first pixel is column x.
+  template <int bpp>
+  void putRow(int y, long long x, long long from, long long end, const uint8_t* pixels);
+  // The tile one kind wider (2, 4 bits, then full); false when memory ran out.
+  bool widen(Tile& t);
+  std::size_t blockBytes(int kind) const;
+  uint8_t* takeBlock(int kind);
+  void giveBlock(int kind, uint8_t* block);
+  // Writes count pixels of row y from column x, all within one tile, packed as a row.
   void copyTileRow(int x, int y, int count, uint8_t* out) const;
   void freeTiles();
 
@@ -204,32 +294,24 @@ class PIXA_API Image {
   uint32_t m_zero = 0;
   std::size_t m_across = 0;
   std::size_t m_down = 0;
-  std::size_t m_rowBytes = 0;   // bytes of one tile row
-  std::size_t m_tileBytes = 0;  // bytes of one tile
+  std::size_t m_rowBytes = 0;  // bytes of one tile row of pixels
   std::size_t m_allocated = 0;
-  uint8_t** m_tiles = nullptr;
-  std::vector<uint8_t> m_zeroTile;
+  std::size_t m_storage = 0;
+  Tile* m_tiles = nullptr;
+  std::vector<uint8_t> m_zeroRow;  // one tile row of zero pixels
+  Chunk* m_chunks = nullptr;
+  uint8_t* m_free = nullptr;  // unused end of the newest chunk
+  std::size_t m_freeBytes = 0;
+  uint8_t* m_spare[4] = {};  // blocks given back, by kind (1, 2, 4 bits, full)
   bool m_valid = false;
 };
-
-inline uint8_t* ImageContext::tileFor(int x, int y) {
-  Image& im = m_image;
-  std::size_t index = (static_cast<std::size_t>(y) >> im.m_shift) * im.m_across + (static_cast<std::size_t>(x) >> im.m_shift);
-  uint8_t* t = im.m_tiles[index];
-  return t ? t : im.allocateTile(index);
-}
 
 inline void ImageContext::put1(int x, int y, int bit) {
   Image& im = m_image;
   if (im.m_bpp != 1 || static_cast<unsigned>(x) >= static_cast<unsigned>(im.m_size.width) ||
       static_cast<unsigned>(y) >= static_cast<unsigned>(im.m_size.height))
     return;
-  uint8_t* t = tileFor(x, y);
-  if (!t) return;
-  int lx = x & im.m_mask;
-  uint8_t& byte = t[static_cast<std::size_t>(y & im.m_mask) * im.m_rowBytes + (lx >> 3)];
-  uint8_t m = static_cast<uint8_t>(0x80u >> (lx & 7));
-  byte = bit ? (byte | m) : (byte & ~m);
+  im.set<1>(im.tileAt(x, y), im.position(x, y), bit ? 1u : 0u);
 }
 
 inline void ImageContext::put8(int x, int y, int value) {
@@ -237,8 +319,7 @@ inline void ImageContext::put8(int x, int y, int value) {
   if (im.m_bpp != 8 || static_cast<unsigned>(x) >= static_cast<unsigned>(im.m_size.width) ||
       static_cast<unsigned>(y) >= static_cast<unsigned>(im.m_size.height))
     return;
-  uint8_t* t = tileFor(x, y);
-  if (t) t[static_cast<std::size_t>(y & im.m_mask) * im.m_rowBytes + (x & im.m_mask)] = static_cast<uint8_t>(value);
+  im.set<8>(im.tileAt(x, y), im.position(x, y), static_cast<uint8_t>(value));
 }
 
 inline void ImageContext::put32(int x, int y, uint32_t value) {
@@ -246,9 +327,7 @@ inline void ImageContext::put32(int x, int y, uint32_t value) {
   if (im.m_bpp != 32 || static_cast<unsigned>(x) >= static_cast<unsigned>(im.m_size.width) ||
       static_cast<unsigned>(y) >= static_cast<unsigned>(im.m_size.height))
     return;
-  uint8_t* t = tileFor(x, y);
-  if (t)
-    reinterpret_cast<uint32_t*>(t)[(static_cast<std::size_t>(y & im.m_mask) << im.m_shift) + (x & im.m_mask)] = value;
+  im.set<32>(im.tileAt(x, y), im.position(x, y), value);
 }
 
 }  // namespace Pixa

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -28,6 +29,7 @@ RgbColor RgbPaletteModel::color(int index) const {
 namespace {
 constexpr int min_tile_size = 3;  // tile rows of 1-bit images are whole bytes
 constexpr int max_tile_size = 12;
+constexpr std::size_t chunk_bytes = std::size_t{1} << 20;
 
 // The zero pixel repeated over one tile row.
 void fillRow(uint8_t* row, std::size_t bytes, int bpp, uint32_t value) {
@@ -38,7 +40,57 @@ void fillRow(uint8_t* row, std::size_t bytes, int bpp, uint32_t value) {
   else
     for (std::size_t i = 0; i < bytes / 4; ++i) std::memcpy(row + 4 * i, &value, 4);
 }
+
+int spareSlot(int kind) { return kind == 1 ? 0 : kind == 2 ? 1 : kind == 4 ? 2 : 3; }
+
+// count pixels of a tile of k-bit indexes from pixel p, as values of type Out.
+template <int k, class Out>
+void expand(const uint16_t* indexes, unsigned p, int count, const uint32_t* palette, Out* out) {
+  constexpr unsigned mask = (1u << k) - 1, per_unit = 16 / k;
+  // Whole units at a time once p is at a unit's start: the index shifts become constants.
+  for (; count > 0 && p % per_unit; --count, ++p, ++out) {
+    const unsigned bit = p * k;
+    *out = static_cast<Out>(palette[(indexes[bit >> 4] >> (bit & 15)) & mask]);
+  }
+  const uint16_t* unit = indexes + p / per_unit;
+  const Out first = static_cast<Out>(palette[0]);
+  for (; count >= static_cast<int>(per_unit); count -= per_unit, out += per_unit) {
+    const unsigned u = *unit++;
+    if (u == 0) {  // most of a line drawing's tile is the background, its first value
+      std::fill_n(out, per_unit, first);
+      continue;
+    }
+    for (unsigned j = 0; j < per_unit; ++j) out[j] = static_cast<Out>(palette[(u >> (j * k)) & mask]);
+  }
+  for (unsigned j = 0; count > 0; --count, ++j) *out++ = static_cast<Out>(palette[(*unit >> (j * k)) & mask]);
+}
+
+// Each k-bit field of a byte moved to a 2k-bit field of 16 bits: indexes one kind wider.
+template <int k>
+constexpr std::array<uint16_t, 256> spread_table() {
+  std::array<uint16_t, 256> table{};
+  for (unsigned b = 0; b < 256; ++b)
+    for (unsigned f = 0; f < 8 / k; ++f)
+      table[b] = static_cast<uint16_t>(table[b] | ((b >> (f * k)) & ((1u << k) - 1)) << (2 * k * f));
+  return table;
+}
+constexpr auto spread1 = spread_table<1>();
+constexpr auto spread2 = spread_table<2>();
+
+template <class Out>
+void expandRow(int kind, const uint16_t* indexes, unsigned p, int count, const uint32_t* palette, Out* out) {
+  if (kind == 1)
+    expand<1>(indexes, p, count, palette, out);
+  else if (kind == 2)
+    expand<2>(indexes, p, count, palette, out);
+  else
+    expand<4>(indexes, p, count, palette, out);
+}
 }  // namespace
+
+struct Image::Chunk {
+  Chunk* next;
+};
 
 Image::Image(const ImageSize& size, const DataModel& model, const ImagePixel& zeroPixel, int tileSize)
     : m_size(size) {
@@ -55,15 +107,14 @@ Image::Image(const ImageSize& size, const DataModel& model, const ImagePixel& ze
   m_across = (static_cast<std::size_t>(size.width) + edge - 1) >> tileSize;
   m_down = (static_cast<std::size_t>(size.height) + edge - 1) >> tileSize;
   m_rowBytes = edge * static_cast<std::size_t>(m_bpp) / 8;
-  m_tileBytes = m_rowBytes * edge;
-  m_tiles = static_cast<uint8_t**>(std::calloc(m_across * m_down, sizeof(uint8_t*)));
+  m_tiles = static_cast<Tile*>(std::calloc(m_across * m_down, sizeof(Tile)));
   if (!m_tiles) return;
   try {
-    m_zeroTile.resize(m_tileBytes);
+    m_zeroRow.resize(m_rowBytes);
   } catch (const std::bad_alloc&) {
     return;
   }
-  for (std::size_t r = 0; r < edge; ++r) fillRow(m_zeroTile.data() + r * m_rowBytes, m_rowBytes, m_bpp, m_zero);
+  fillRow(m_zeroRow.data(), m_rowBytes, m_bpp, m_zero);
   m_valid = true;
 }
 
@@ -74,24 +125,135 @@ Image::~Image() {
 }
 
 void Image::freeTiles() {
-  if (!m_tiles) return;
-  for (std::size_t i = 0, n = m_across * m_down; i < n && m_allocated; ++i)
-    if (m_tiles[i]) {
-      std::free(m_tiles[i]);
-      m_tiles[i] = nullptr;
-      --m_allocated;
-    }
+  while (m_chunks) {
+    Chunk* next = m_chunks->next;
+    std::free(m_chunks);
+    m_chunks = next;
+  }
+  m_free = nullptr;
+  m_freeBytes = 0;
+  std::fill(std::begin(m_spare), std::end(m_spare), nullptr);
+  if (m_allocated) std::memset(static_cast<void*>(m_tiles), 0, m_across * m_down * sizeof(Tile));
+  m_allocated = 0;
+  m_storage = 0;
 }
 
 void Image::clear() { freeTiles(); }
 
-uint8_t* Image::allocateTile(std::size_t index) {
-  auto* t = static_cast<uint8_t*>(std::malloc(m_tileBytes));
-  if (!t) return nullptr;  // the write is dropped; the image stays readable
-  std::memcpy(t, m_zeroTile.data(), m_tileBytes);
-  m_tiles[index] = t;
-  ++m_allocated;
-  return t;
+// A palette of 2^k values, then the indexes; or the tile's pixels. Multiples of 8 bytes keep
+// every block aligned for the palette's words.
+std::size_t Image::blockBytes(int kind) const {
+  const std::size_t pixels = std::size_t{1} << (2 * m_shift);
+  const std::size_t bytes = kind == full_tile ? pixels * static_cast<std::size_t>(m_bpp) / 8
+                                              : (std::size_t{4} << kind) + pixels * static_cast<std::size_t>(kind) / 8;
+  return (bytes + 7) & ~std::size_t{7};
+}
+
+uint8_t* Image::takeBlock(int kind) {
+  const std::size_t bytes = blockBytes(kind);
+  uint8_t*& spare = m_spare[spareSlot(kind)];
+  uint8_t* block = spare;
+  if (block) {
+    std::memcpy(&spare, block, sizeof spare);
+  } else {
+    if (m_freeBytes < bytes) {
+      const std::size_t size = std::max(chunk_bytes, bytes + sizeof(Chunk));
+      auto* chunk = static_cast<Chunk*>(std::malloc(size));
+      if (!chunk) return nullptr;
+      chunk->next = m_chunks;
+      m_chunks = chunk;
+      m_free = reinterpret_cast<uint8_t*>(chunk) + ((sizeof(Chunk) + 7) & ~std::size_t{7});
+      m_freeBytes = size - static_cast<std::size_t>(m_free - reinterpret_cast<uint8_t*>(chunk));
+    }
+    block = m_free;
+    m_free += bytes;
+    m_freeBytes -= bytes;
+  }
+  m_storage += bytes;
+  return block;
+}
+
+void Image::giveBlock(int kind, uint8_t* block) {
+  uint8_t*& spare = m_spare[spareSlot(kind)];
+  std::memcpy(block, &spare, sizeof spare);
+  spare = block;
+  m_storage -= blockBytes(kind);
+}
+
+void Image::write(Tile& t, unsigned p, uint32_t value) {
+  if (!t.data) {
+    if (value == m_zero) return;
+    const int kind = m_bpp == 1 ? full_tile : 1;
+    uint8_t* block = takeBlock(kind);
+    if (!block) return;  // the write is dropped; the image stays readable
+    const std::size_t edge = std::size_t{1} << m_shift;
+    if (kind == full_tile) {
+      for (std::size_t r = 0; r < edge; ++r) std::memcpy(block + r * m_rowBytes, m_zeroRow.data(), m_rowBytes);
+      t.data = block;
+    } else {
+      std::memcpy(block, &m_zero, 4);
+      t.data = block + (std::size_t{4} << kind);
+      std::memset(t.data, 0, blockBytes(kind) - (std::size_t{4} << kind));
+      t.count = 1;
+      t.last = m_zero;
+      t.lastIndex = 0;
+    }
+    t.kind = static_cast<uint8_t>(kind);
+    ++m_allocated;
+    if (kind == full_tile) {
+      setFull(t, p, value);
+      return;
+    }
+  } else if (t.kind == full_tile) {
+    setFull(t, p, value);
+    return;
+  }
+  uint32_t* values = palette(t);
+  unsigned index = 0;
+  while (index < t.count && values[index] != value) ++index;
+  if (index == t.count) {
+    if (t.count == (1u << t.kind)) {
+      if (!widen(t)) return;
+      if (t.kind == full_tile) {
+        setFull(t, p, value);
+        return;
+      }
+      values = palette(t);
+    }
+    values[t.count++] = value;
+  }
+  t.last = value;
+  t.lastIndex = static_cast<uint8_t>(index);
+  setIndex(t, p, index);
+}
+
+bool Image::widen(Tile& t) {
+  const int kind = t.kind == 4 ? full_tile : 2 * t.kind;
+  uint8_t* block = takeBlock(kind);
+  if (!block) return false;
+  const unsigned pixels = 1u << (2 * m_shift);
+  Tile wide = t;
+  wide.kind = static_cast<uint8_t>(kind);
+  if (kind == full_tile) {
+    wide.data = block;
+    if (m_bpp == 32)
+      expand<4>(indexUnits(t), 0, static_cast<int>(pixels), palette(t), reinterpret_cast<uint32_t*>(block));
+    else
+      expand<4>(indexUnits(t), 0, static_cast<int>(pixels), palette(t), block);
+  } else {
+    wide.data = block + (std::size_t{4} << kind);
+    std::memcpy(palette(wide), palette(t), std::size_t{4} * t.count);
+    const auto& spread = t.kind == 1 ? spread1 : spread2;
+    const uint16_t* from = indexUnits(t);
+    uint16_t* to = indexUnits(wide);
+    for (unsigned i = 0, units = pixels * t.kind / 16; i < units; ++i) {
+      to[2 * i] = spread[from[i] & 0xFF];
+      to[2 * i + 1] = spread[from[i] >> 8];
+    }
+  }
+  giveBlock(t.kind, reinterpret_cast<uint8_t*>(palette(t)));
+  t = wide;
+  return true;
 }
 
 ImageContext* Image::createContext(int access, int flags) {
@@ -108,28 +270,33 @@ RowReader* Image::createRowReader(const ImageSize& size, const ImageOffset& offs
 
 uint32_t Image::pixel(int x, int y) const {
   if (!m_valid || x < 0 || y < 0 || x >= m_size.width || y >= m_size.height) return 0;
-  const uint8_t* t = tile(x, y);
-  if (!t) return m_zero;
-  const uint8_t* row = t + static_cast<std::size_t>(y & m_mask) * m_rowBytes;
-  int lx = x & m_mask;
-  if (m_bpp == 1) return (row[lx >> 3] >> (7 - (lx & 7))) & 1;
-  if (m_bpp == 8) return row[lx];
-  uint32_t v;
-  std::memcpy(&v, row + 4 * static_cast<std::size_t>(lx), 4);
-  return v;
+  const Tile& t = tileAt(x, y);
+  const unsigned p = position(x, y);
+  if (!t.data) return m_zero;
+  if (t.kind != full_tile) return palette(t)[indexAt(t, p)];
+  if (m_bpp == 1) return (t.data[p >> 3] >> (7 - (p & 7))) & 1;
+  if (m_bpp == 8) return t.data[p];
+  return reinterpret_cast<const uint32_t*>(t.data)[p];
 }
 
 void Image::copyTileRow(int x, int y, int count, uint8_t* out) const {
+  const Tile& t = tileAt(x, y);
+  const unsigned p = position(x, y);
+  if (t.data && t.kind != full_tile) {
+    if (m_bpp == 32)
+      expandRow(t.kind, indexUnits(t), p, count, palette(t), reinterpret_cast<uint32_t*>(out));
+    else
+      expandRow(t.kind, indexUnits(t), p, count, palette(t), out);
+    return;
+  }
   const std::size_t bytes = (static_cast<std::size_t>(count) * m_bpp + 7) / 8;
-  const uint8_t* t = tile(x, y);
-  const uint8_t* src = t ? t + static_cast<std::size_t>(y & m_mask) * m_rowBytes : m_zeroTile.data();
-  std::memcpy(out, src + static_cast<std::size_t>(x & m_mask) * m_bpp / 8, bytes);
+  const uint8_t* row = t.data ? t.data + static_cast<std::size_t>(y & m_mask) * m_rowBytes : m_zeroRow.data();
+  std::memcpy(out, row + static_cast<std::size_t>(x & m_mask) * m_bpp / 8, bytes);
 }
 
 bool Image::paste(const Image& source, int x, int y, bool transparent) {
   if (!m_valid || !source.m_valid || source.m_bpp != m_bpp) return false;
   const auto* palette = transparent ? dynamic_cast<const RgbPaletteModel*>(source.m_model) : nullptr;
-  ImageContext out(*this, 1, 0);
   const int x0 = std::max(0, -x), y0 = std::max(0, -y);
   const long long x1 = std::min<long long>(source.m_size.width, static_cast<long long>(m_size.width) - x);
   const long long y1 = std::min<long long>(source.m_size.height, static_cast<long long>(m_size.height) - y);
@@ -137,15 +304,76 @@ bool Image::paste(const Image& source, int x, int y, bool transparent) {
     for (long long sx = x0; sx < x1; ++sx) {
       uint32_t v = source.pixel(static_cast<int>(sx), static_cast<int>(sy));
       if (palette && palette->color(static_cast<int>(v)).alpha == 0) continue;
-      int dx = static_cast<int>(x + sx), dy = static_cast<int>(y + sy);
-      if (m_bpp == 1)
-        out.put1(dx, dy, static_cast<int>(v));
-      else if (m_bpp == 8)
-        out.put8(dx, dy, static_cast<int>(v));
-      else
-        out.put32(dx, dy, v);
+      const int dx = static_cast<int>(x + sx), dy = static_cast<int>(y + sy);
+      set(tileAt(dx, dy), position(dx, dy), v);
     }
   return true;
+}
+
+void Image::setRun(Tile& t, unsigned p, int count, unsigned index) {
+  const unsigned k = t.kind;
+  unsigned pattern = index;
+  for (unsigned width = k; width < 16; width *= 2) pattern |= pattern << width;
+  uint16_t* units = indexUnits(t);
+  for (unsigned bit = p * k, end = (p + static_cast<unsigned>(count)) * k; bit < end;) {
+    const unsigned unit = bit >> 4, low = bit & 15, high = std::min(16u, end - 16 * unit);
+    const unsigned mask = ((1u << high) - 1) & ~((1u << low) - 1);
+    units[unit] = static_cast<uint16_t>((units[unit] & ~mask) | (pattern & mask));
+    bit = 16 * (unit + 1);
+  }
+}
+
+namespace {
+template <int bpp>
+uint32_t rowPixel(const uint8_t* pixels, long long i) {
+  if constexpr (bpp == 1) return (pixels[i >> 3] >> (7 - (i & 7))) & 1;
+  if constexpr (bpp == 8) return pixels[i];
+  uint32_t v;
+  std::memcpy(&v, pixels + 4 * i, 4);
+  return v;
+}
+}  // namespace
+
+// count pixels of a tile of a 1-bit image from pixel p, within one tile row, all of one value.
+void Image::setBits(Tile& t, unsigned p, int count, uint32_t value) {
+  uint8_t* row = t.data;
+  const uint8_t fill = value & 1 ? 0xFF : 0;
+  for (unsigned q = p, end = p + static_cast<unsigned>(count); q < end;) {
+    const unsigned byte = q >> 3, low = q & 7, high = std::min(8u, end - 8 * byte);
+    const unsigned mask = (0xFFu >> low) & ~(0xFFu >> high);
+    row[byte] = static_cast<uint8_t>((row[byte] & ~mask) | (fill & mask));
+    q = 8 * (byte + 1);
+  }
+}
+
+// A run of one value, as the drawing of thick lines writes it, is one write and one fill.
+template <int bpp>
+void Image::putSegment(Tile& t, unsigned p, int count, const uint8_t* pixels, long long first) {
+  const uint32_t v = rowPixel<bpp>(pixels, first);
+  int same = 1;
+  while (same < count && rowPixel<bpp>(pixels, first + same) == v) ++same;
+  set<bpp>(t, p, v);
+  if (same == count && count > 1 && t.data) {
+    if constexpr (bpp == 1) {
+      setBits(t, p + 1, count - 1, v);
+      return;
+    }
+    if (t.kind != full_tile && t.last == v) {
+      setRun(t, p + 1, count - 1, t.lastIndex);
+      return;
+    }
+  }
+  for (int i = 1; i < count; ++i) set<bpp>(t, p + static_cast<unsigned>(i), rowPixel<bpp>(pixels, first + i));
+}
+
+template <int bpp>
+void Image::putRow(int y, long long x, long long from, long long end, const uint8_t* pixels) {
+  for (long long c = from; c < end;) {
+    const long long stop = std::min<long long>(end, (c | m_mask) + 1);
+    const int column = static_cast<int>(c);
+    putSegment<bpp>(tileAt(column, y), position(column, y), static_cast<int>(stop - c), pixels, c - x);
+    c = stop;
+  }
 }
 
 ImageContext::ImageContext(Image& image, int access, int flags) : m_image(image), m_access(access), m_flags(flags) {}
@@ -156,20 +384,13 @@ void ImageContext::putRow(int y, int x, int count, const uint8_t* pixels) {
   // Columns left of the image skip their source pixels; the rest is cut at the right edge.
   const int skip = x < 0 ? static_cast<int>(std::min<long long>(-static_cast<long long>(x), count)) : 0;
   const long long end = std::min<long long>(static_cast<long long>(x) + count, im.m_size.width);
-  if (im.m_bpp == 8) {
-    for (long long c = static_cast<long long>(x) + skip; c < end; ++c) put8(static_cast<int>(c), y, pixels[c - x]);
-  } else if (im.m_bpp == 32) {
-    for (long long c = static_cast<long long>(x) + skip; c < end; ++c) {
-      uint32_t v;
-      std::memcpy(&v, pixels + 4 * (c - x), 4);
-      put32(static_cast<int>(c), y, v);
-    }
-  } else {
-    for (long long c = static_cast<long long>(x) + skip; c < end; ++c) {
-      long long i = c - x;
-      put1(static_cast<int>(c), y, (pixels[i >> 3] >> (7 - (i & 7))) & 1);
-    }
-  }
+  const long long from = static_cast<long long>(x) + skip;
+  if (im.m_bpp == 32)
+    im.putRow<32>(y, x, from, end, pixels);
+  else if (im.m_bpp == 8)
+    im.putRow<8>(y, x, from, end, pixels);
+  else
+    im.putRow<1>(y, x, from, end, pixels);
 }
 
 RowReader::RowReader(const Image& image, const ImageSize& size, const ImageOffset& offset)
