@@ -37,19 +37,21 @@ plot() {
   local label=$1 drawing=$2
   shift 2
   if [ "$plot_built" = no ]; then
-    echo "| $label | kervo-plot did not build | | |"
+    echo "| $label | kervo-plot did not build | | | |"
     return
   fi
   local status=0
   /usr/bin/time -v -o "$work/time.txt" "$plot_program" --quiet --media A0_Roll_Paper_Portrait --rotate \
       --output "$work/out.prn" "$@" "$drawing" 2>"$work/plot.err" || status=$?
-  local wall rss
+  local wall rss cpu
   wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt")
   rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
+  # processor time, user and system: steadier than wall time on a shared machine
+  cpu=$(awk -F': ' '/User time|System time/ { t += $2 } END { printf "%.2f s", t }' "$work/time.txt")
   if [ "$status" -ne 0 ]; then
-    echo "| $label | failed (exit $status): $(grep -v '^Command' "$work/plot.err" | tail -n1) | | |"
+    echo "| $label | failed (exit $status): $(grep -v '^Command' "$work/plot.err" | tail -n1) | | | |"
   else
-    echo "| $label | $wall | $((rss / 1024)) MB | $(stat -c %s "$work/out.prn") bytes |"
+    echo "| $label | $wall | $cpu | $((rss / 1024)) MB | $(stat -c %s "$work/out.prn") bytes |"
   fi
 }
 
@@ -59,8 +61,8 @@ point() { printf '0\nPOINT\n8\n0\n10\n%s\n20\n%s\n30\n0.0\n' "$1" "$2"; }
 
 sample=$root/samples/bench/a0_bench.dxf
 echo
-echo "| end to end (kervo-plot, A0) | wall | peak resident | printer data |"
-echo "|---|---|---|---|"
+echo "| end to end (kervo-plot, A0) | wall | processor | peak resident | printer data |"
+echo "|---|---|---|---|---|"
 plot "A0 sample, 720 dpi, true colour" "$sample" --resolution 720 --color truecolor
 plot "A0 sample, 720 dpi, palette" "$sample" --resolution 720 --color palette
 plot "A0 sample, 720 dpi, bitonal" "$sample" --resolution 720 --color bitonal

@@ -45,15 +45,21 @@ class Raster_Buffer {
   Pixa::Image* image = nullptr;
   Pixa::ImageContext* context = nullptr;
 
-  // The square of pixels that the last dot above 400 dpi wrote, with its value and the device's
-  // action count then. The dots of a line or a fill step by one pixel and overlap their
-  // neighbour in all but one row or column: the next dot writes only that row or column.
+  // What the dots above 400 dpi since the last other action have written, all of one value.
+  // The dots of a line or a fill step by one pixel: a dot's square overlaps the one before in
+  // all but one row or column, and the run of squares before that in all but one pixel or so.
   struct Dot_Memo {
-    int x0 = 0;
+    struct Rect {
+      int x0 = 0, r0 = 0, x1 = 0, r1 = 0;  // columns [x0, x1), rows [r0, r1)
+      bool holds(int x, int r) const { return x >= x0 && x < x1 && r >= r0 && r < r1; }
+    };
+    int x0 = 0;  // the last square
     int r0 = 0;
-    int size = 0;  // 0: none
+    int size = 0;  // 0: nothing known
     uint32_t value = 0;
-    uint64_t action = 0;
+    uint64_t action = 0;  // the device's action count at the last dot
+    Rect run;             // the squares of the present run: neighbours along one row or column
+    Rect before;          // the run before it
   };
   Dot_Memo last_dot;
 };

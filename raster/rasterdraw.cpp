@@ -93,24 +93,53 @@ inline void fill_block(const Dot_Block& b, Put put) {
     for (int cx = x0; cx < x0 + size; ++cx) put(cx, r);
 }
 
-// Writes a dot's block of one value. When the dot before it, with no other action between,
-// wrote the same value one pixel away, only the row or column that that block did not cover.
+// Writes a dot's block of one value, leaving out what the dots before it, with no other action
+// between, wrote with the same value: of a neighbour's square, all but one row or column; of
+// that run's neighbours in the run before, most of the rest.
 template <class Put>
 inline void write_block(RASTER_Driver& d, const Dot_Block& b, uint32_t v, Put put) {
-  Raster_Buffer::Dot_Memo& last = d.m_raster.last_dot;
-  const int dx = b.x0 - last.x0, dr = b.r0 - last.r0, size = b.size;
-  if (last.size != size || last.value != v || last.action + 1 != d.m_action_count) {
+  using Rect = Raster_Buffer::Dot_Memo::Rect;
+  Raster_Buffer::Dot_Memo& memo = d.m_raster.last_dot;
+  const int dx = b.x0 - memo.x0, dr = b.r0 - memo.r0, size = b.size;
+  const Rect square{b.x0, b.r0, b.x0 + size, b.r0 + size};
+  if (memo.size != size || memo.value != v || memo.action + 1 != d.m_action_count) {
     fill_block(b, put);
+    memo.run = square;
+    memo.before = {};
   } else if (dr == 0 && (dx == 1 || dx == -1)) {
-    const int cx = dx > 0 ? b.x0 + size - 1 : b.x0;
-    for (int r = b.r0; r < b.r0 + size; ++r) put(cx, r);
+    const int cx = dx > 0 ? square.x1 - 1 : b.x0;
+    for (int r = b.r0; r < square.r1; ++r)
+      if (!memo.before.holds(cx, r)) put(cx, r);
+    if (memo.run.r0 == b.r0 && memo.run.r1 == square.r1) {
+      memo.run.x0 = std::min(memo.run.x0, b.x0);
+      memo.run.x1 = std::max(memo.run.x1, square.x1);
+    } else {
+      memo.before = memo.run;
+      memo.run = square;
+    }
   } else if (dx == 0 && (dr == 1 || dr == -1)) {
-    const int r = dr > 0 ? b.r0 + size - 1 : b.r0;
-    for (int cx = b.x0; cx < b.x0 + size; ++cx) put(cx, r);
+    const int r = dr > 0 ? square.r1 - 1 : b.r0;
+    for (int cx = b.x0; cx < square.x1; ++cx)
+      if (!memo.before.holds(cx, r)) put(cx, r);
+    if (memo.run.x0 == b.x0 && memo.run.x1 == square.x1) {
+      memo.run.r0 = std::min(memo.run.r0, b.r0);
+      memo.run.r1 = std::max(memo.run.r1, square.r1);
+    } else {
+      memo.before = memo.run;
+      memo.run = square;
+    }
   } else if (dx != 0 || dr != 0) {
-    fill_block(b, put);
+    memo.before = memo.run;
+    memo.run = square;
+    fill_block(b, [&](int cx, int r) {
+      if (!memo.before.holds(cx, r)) put(cx, r);
+    });
   }
-  last = {b.x0, b.r0, size, v, d.m_action_count};
+  memo.x0 = b.x0;
+  memo.r0 = b.r0;
+  memo.size = size;
+  memo.value = v;
+  memo.action = d.m_action_count;
 }
 
 std::unique_ptr<uint8_t[]> row_buffer(long long bytes, const char16_t* where) {
