@@ -17,7 +17,7 @@ namespace {
 
 // Common start of every action but clear and the image entries: false when the host reported a
 // cancel, which releases the page raster so that the rest of the picture draws nothing.
-bool begin_action(RASTER_Driver& d) {
+inline bool begin_action(RASTER_Driver& d) {
   d.set_active_driver(&d);
   if (!cancel_reported(d)) return true;
   d.m_raster.release();

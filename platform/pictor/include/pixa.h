@@ -219,14 +219,14 @@ class PIXA_API Image {
     const unsigned bit = p * t.kind;
     return (indexUnits(t)[bit >> 4] >> (bit & 15)) & ((1u << t.kind) - 1);
   }
-  static void setIndex(Tile& t, unsigned p, unsigned index) {
+  __attribute__((always_inline)) static void setIndex(Tile& t, unsigned p, unsigned index) {
     const unsigned bit = p * t.kind, shift = bit & 15;
     uint16_t& unit = indexUnits(t)[bit >> 4];
     const unsigned old = unit;
     unit = static_cast<uint16_t>((old & ~(((1u << t.kind) - 1) << shift)) | index << shift);
   }
   template <int bpp>
-  static void setFull(Tile& t, unsigned p, uint32_t value) {
+  __attribute__((always_inline)) static void setFull(Tile& t, unsigned p, uint32_t value) {
     if constexpr (bpp == 32)
       reinterpret_cast<uint32_t*>(t.data)[p] = value;
     else if constexpr (bpp == 8)
@@ -236,7 +236,7 @@ class PIXA_API Image {
   }
   // A 1-bit pixel, first pixel in the most significant bit of a byte, written through the
   // little-endian 16-bit unit that holds its byte, for the same reason as the indexes.
-  static void setBit(Tile& t, unsigned p, uint32_t value) {
+  __attribute__((always_inline)) static void setBit(Tile& t, unsigned p, uint32_t value) {
     static_assert(std::endian::native == std::endian::little);
     const unsigned mask = 1u << (((p >> 3) & 1) * 8 + 7 - (p & 7));
     uint16_t& unit = indexUnits(t)[p >> 4];
@@ -282,8 +282,8 @@ class PIXA_API Image {
   std::size_t blockBytes(int kind) const;
   uint8_t* takeBlock(int kind);
   void giveBlock(int kind, uint8_t* block);
-  // Writes count pixels of row y from column x, all within one tile, packed as a row.
-  void copyTileRow(int x, int y, int count, uint8_t* out) const;
+  // Writes count pixels of a tile from pixel p on, all in one tile row, packed as a row.
+  void copyTileRow(const Tile& t, unsigned p, int count, uint8_t* out) const;
   void freeTiles();
 
   ImageSize m_size;

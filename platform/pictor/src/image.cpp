@@ -279,9 +279,7 @@ uint32_t Image::pixel(int x, int y) const {
   return reinterpret_cast<const uint32_t*>(t.data)[p];
 }
 
-void Image::copyTileRow(int x, int y, int count, uint8_t* out) const {
-  const Tile& t = tileAt(x, y);
-  const unsigned p = position(x, y);
+inline void Image::copyTileRow(const Tile& t, unsigned p, int count, uint8_t* out) const {
   if (t.data && t.kind != full_tile) {
     if (m_bpp == 32)
       expandRow(t.kind, indexUnits(t), p, count, palette(t), reinterpret_cast<uint32_t*>(out));
@@ -290,8 +288,10 @@ void Image::copyTileRow(int x, int y, int count, uint8_t* out) const {
     return;
   }
   const std::size_t bytes = (static_cast<std::size_t>(count) * m_bpp + 7) / 8;
-  const uint8_t* row = t.data ? t.data + static_cast<std::size_t>(y & m_mask) * m_rowBytes : m_zeroRow.data();
-  std::memcpy(out, row + static_cast<std::size_t>(x & m_mask) * m_bpp / 8, bytes);
+  if (t.data)
+    std::memcpy(out, t.data + static_cast<std::size_t>(p) * m_bpp / 8, bytes);
+  else
+    std::memcpy(out, m_zeroRow.data() + static_cast<std::size_t>(p & m_mask) * m_bpp / 8, bytes);
 }
 
 bool Image::paste(const Image& source, int x, int y, bool transparent) {
@@ -415,9 +415,10 @@ bool RowReader::readRow(DataBuffer& buffer) {
       if (im.pixel(x + i, y)) out[i >> 3] |= static_cast<uint8_t>(0x80u >> (i & 7));
     return true;
   }
-  while (x < end) {
+  // The tiles of one row lie side by side in the directory.
+  for (const Image::Tile* tile = &im.tileAt(x, y); x < end; ++tile) {
     int count = std::min(end, (x & ~im.m_mask) + edge) - x;
-    im.copyTileRow(x, y, count, out);
+    im.copyTileRow(*tile, im.position(x, y), count, out);
     out += static_cast<std::size_t>(count) * im.m_bpp / 8;
     x += count;
   }
