@@ -3,6 +3,7 @@
 # of the A0 sample; prints a markdown table on standard output (build output goes to stderr).
 #   KERVO_BUILD_DIR  build tree (default: build/ of the repository)
 #   KERVO_MIN_TIME   seconds each benchmark case runs at least (default 0.2)
+#   KERVO_PLOT_RUNS  runs of each plot, the fastest kept (default 3)
 #   KERVO_PLOT       plot program to time (default: Vendrak/kervo-plot of the build tree; the
 #                    series program Vendrak/kervo-plot-14 plots the same default deliverable
 #                    and builds without the other seven series)
@@ -32,7 +33,9 @@ for b in "${benches[@]}"; do
   [ -s "$work/$b.json" ] && python3 "$root/bench/table.py" "$work/$b.json"
 done
 
-# One whole plot: wall time and peak resident memory of the process, from /usr/bin/time -v.
+# One whole plot, KERVO_PLOT_RUNS times (default 3), the fastest kept: wall and processor time
+# (user and system) and peak resident memory of the process, from /usr/bin/time -v. On a shared
+# machine other work slows single runs by a third or more; the fastest run is the plot's own cost.
 plot() {
   local label=$1 drawing=$2
   shift 2
@@ -40,19 +43,27 @@ plot() {
     echo "| $label | kervo-plot did not build | | | |"
     return
   fi
-  local status=0
-  /usr/bin/time -v -o "$work/time.txt" "$plot_program" --quiet --media A0_Roll_Paper_Portrait --rotate \
-      --output "$work/out.prn" "$@" "$drawing" 2>"$work/plot.err" || status=$?
-  local wall rss cpu
-  wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt")
-  rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
-  # processor time, user and system: steadier than wall time on a shared machine
-  cpu=$(awk -F': ' '/User time|System time/ { t += $2 } END { printf "%.2f s", t }' "$work/time.txt")
-  if [ "$status" -ne 0 ]; then
-    echo "| $label | failed (exit $status): $(grep -v '^Command' "$work/plot.err" | tail -n1) | | | |"
-  else
-    echo "| $label | $wall | $cpu | $((rss / 1024)) MB | $(stat -c %s "$work/out.prn") bytes |"
-  fi
+  local best="" line="" run status
+  for ((run = 0; run < ${KERVO_PLOT_RUNS:-3}; ++run)); do
+    status=0
+    /usr/bin/time -v -o "$work/time.txt" "$plot_program" --quiet --media A0_Roll_Paper_Portrait --rotate \
+        --output "$work/out.prn" "$@" "$drawing" 2>"$work/plot.err" || status=$?
+    if [ "$status" -ne 0 ]; then
+      echo "| $label | failed (exit $status): $(grep -v '^Command' "$work/plot.err" | tail -n1) | | | |"
+      return
+    fi
+    local wall rss cpu
+    wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt")
+    rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
+    cpu=$(awk -F': ' '/User time|System time/ { t += $2 } END { printf "%.2f s", t }' "$work/time.txt")
+    local seconds
+    seconds=$(awk -F: '{ s = 0; for (i = 1; i <= NF; ++i) s = s * 60 + $i; print s }' <<<"$wall")
+    if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+      best=$seconds
+      line="| $label | $wall | $cpu | $((rss / 1024)) MB | $(stat -c %s "$work/out.prn") bytes |"
+    fi
+  done
+  echo "$line"
 }
 
 # An A0 sheet with nothing on it but a dot in two corners: the page is A0 and almost nothing is drawn.
