@@ -1,6 +1,7 @@
 // The standard routines: polygon fill, triangle strips, bitonal conversion, images.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 #include <utility>
 
@@ -56,6 +57,19 @@ TEST(MorvaFill, Shapes) {
     EXPECT_EQ(d.dots.size(), c.pixels) << c.name;
     EXPECT_EQ(covered(d).size(), d.dots.size()) << c.name << ": no pixel twice";
   }
+}
+
+// Corners at the ends of the int range: an edge's crossing with a row near 0 takes products far
+// beyond 64 bits, and the window still gets exactly the pixels left of the diagonal x = y.
+TEST(MorvaFill, CornersAtTheEndsOfTheIntRange) {
+  Test_Device d(MX_True_Color_System, {40, 40});
+  const MX_DCI_Point half[] = {{INT32_MIN, INT32_MIN, 0}, {INT32_MAX, INT32_MAX, 0}, {INT32_MIN, INT32_MAX, 0}};
+  MV_Fill_2DI_Polygon(&d, MX_Rendition(), 3, half, 0, 0, false, false);
+  std::set<std::pair<int, int>> expected;
+  for (int y = 0; y <= 40; ++y)
+    for (int x = 0; x < y; ++x) expected.insert({x, y});
+  EXPECT_EQ(covered(d), expected);
+  EXPECT_EQ(d.dots.size(), expected.size());
 }
 
 TEST(MorvaFill, AdjacentTrianglesShareNoPixel) {
