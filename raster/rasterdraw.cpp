@@ -92,6 +92,19 @@ inline void fill_block(const Dot_Block& b, Put put) {
     for (int cx = x0; cx < x0 + size; ++cx) put(cx, r);
 }
 
+// A neighbouring square in line with the present run lengthens it; any other square starts a
+// run, the present one becoming the run before.
+inline void extend_run(Raster_Buffer::Dot_Memo& memo, const Raster_Buffer::Dot_Memo::Rect& square) {
+  auto& run = memo.run;
+  if ((run.r0 == square.r0 && run.r1 == square.r1) || (run.x0 == square.x0 && run.x1 == square.x1)) {
+    run = {std::min(run.x0, square.x0), std::min(run.r0, square.r0), std::max(run.x1, square.x1),
+           std::max(run.r1, square.r1)};
+    return;
+  }
+  memo.before = run;
+  run = square;
+}
+
 // Writes a dot's block of one value, leaving out what the dots before it, with no other action
 // between, wrote with the same value: of a neighbour's square, all but one row or column; of
 // that run's neighbours in the run before, most of the rest.
@@ -109,24 +122,12 @@ inline void write_block(RASTER_Driver& d, const Dot_Block& b, uint32_t v, Put pu
     const int cx = dx > 0 ? square.x1 - 1 : b.x0;
     for (int r = b.r0; r < square.r1; ++r)
       if (!memo.before.holds(cx, r)) put(cx, r);
-    if (memo.run.r0 == b.r0 && memo.run.r1 == square.r1) {
-      memo.run.x0 = std::min(memo.run.x0, b.x0);
-      memo.run.x1 = std::max(memo.run.x1, square.x1);
-    } else {
-      memo.before = memo.run;
-      memo.run = square;
-    }
+    extend_run(memo, square);
   } else if (dx == 0 && (dr == 1 || dr == -1)) {
     const int r = dr > 0 ? square.r1 - 1 : b.r0;
     for (int cx = b.x0; cx < square.x1; ++cx)
       if (!memo.before.holds(cx, r)) put(cx, r);
-    if (memo.run.x0 == b.x0 && memo.run.x1 == square.x1) {
-      memo.run.r0 = std::min(memo.run.r0, b.r0);
-      memo.run.r1 = std::max(memo.run.r1, square.r1);
-    } else {
-      memo.before = memo.run;
-      memo.run = square;
-    }
+    extend_run(memo, square);
   } else if (dx != 0 || dr != 0) {
     memo.before = memo.run;
     memo.run = square;
