@@ -1,17 +1,36 @@
-# Driver code once per series, the 42 deliverables linked from it and from each language's resources.
-file(GLOB KERVO_DRIVER_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/model/*.cpp ${CMAKE_SOURCE_DIR}/raster/*.cpp ${CMAKE_SOURCE_DIR}/ui/*.cpp)
+# Driver code once per series, in layers, and the 42 deliverables linked from it and from each
+# language's resources. Each layer sees only the include paths of what it may use:
+#   model   the platform
+#   raster  the model and the platform
+#   ui      the model and the platform
+set(KERVO_MODEL_SOURCES
+  model/class_factory.cpp model/driver_error.cpp model/mfcdll1.cpp model/own_resources.cpp
+  model/rasterdrcld.cpp model/rasterplcaps.cpp model/rasterplcfg.cpp model/rasterpldef.cpp
+  model/rasterplmeta.cpp)
+set(KERVO_RASTER_SOURCES
+  raster/media_sizes.cpp raster/name_codes.cpp raster/print_modes.cpp raster/raster.cpp
+  raster/rasterbuffer.cpp raster/rastercopies.cpp raster/rasterdeferred.cpp raster/rasterdraw.cpp
+  raster/rastergeom.cpp raster/rasteroutput.cpp raster/rasterrecords.cpp)
+list(TRANSFORM KERVO_MODEL_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
+list(TRANSFORM KERVO_RASTER_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
+
+# kervo_driver_layer(<layer> <tag> <sources> <folders it may include>)
+function(kervo_driver_layer layer tag sources folders)
+  kervo_platform_libs(${tag} libs)
+  add_library(kervo_${layer}_${tag} OBJECT ${sources})
+  list(TRANSFORM folders PREPEND ${CMAKE_SOURCE_DIR}/)
+  target_include_directories(kervo_${layer}_${tag} PRIVATE ${folders})
+  target_link_libraries(kervo_${layer}_${tag} PRIVATE ${libs})
+  set_target_properties(kervo_${layer}_${tag} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
 
 foreach(tag IN LISTS KERVO_SERIES_TAGS)
-  kervo_platform_libs(${tag} libs)
-  add_library(kervo_driver_${tag} OBJECT ${KERVO_DRIVER_SOURCES})
-  target_include_directories(kervo_driver_${tag} PUBLIC
-    ${CMAKE_SOURCE_DIR}/model ${CMAKE_SOURCE_DIR}/raster ${CMAKE_SOURCE_DIR}/ui)
-  target_link_libraries(kervo_driver_${tag} PUBLIC ${libs})
-  set_target_properties(kervo_driver_${tag} PROPERTIES
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  kervo_driver_layer(model ${tag} "${KERVO_MODEL_SOURCES}" "model")
+  kervo_driver_layer(raster ${tag} "${KERVO_RASTER_SOURCES}" "raster;model")
+  set(KERVO_DRIVER_OBJECTS_${tag}
+    $<TARGET_OBJECTS:kervo_model_${tag}> $<TARGET_OBJECTS:kervo_raster_${tag}>)
 endforeach()
-
 foreach(name IN LISTS KERVO_DELIVERABLES)
   set(tag ${KERVO_${name}_TAG})
   set(lang ${KERVO_${name}_LANGUAGE})
@@ -29,7 +48,7 @@ foreach(name IN LISTS KERVO_DELIVERABLES)
 
   kervo_platform_libs(${tag} libs)
   add_library(${name} MODULE
-    $<TARGET_OBJECTS:kervo_driver_${tag}>
+    ${KERVO_DRIVER_OBJECTS_${tag}}
     $<TARGET_OBJECTS:mfc_module>
     $<TARGET_OBJECTS:kervo_res_${lang}>
     ${KERVO_GEN_DIR}/deliverables/${name}_resources.cpp)
@@ -39,10 +58,8 @@ foreach(name IN LISTS KERVO_DELIVERABLES)
     LIBRARY_OUTPUT_DIRECTORY ${KERVO_DRIVER_DIR}
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/model/exports.map)
-    target_link_options(${name} PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/model/exports.map)
-    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/model/exports.map)
-  endif()
+  target_link_options(${name} PRIVATE -Wl,--version-script=${CMAKE_SOURCE_DIR}/model/exports.map)
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/model/exports.map)
 
   add_library(${name}Res MODULE
     $<TARGET_OBJECTS:kervo_res_${lang}>
@@ -55,11 +72,8 @@ foreach(name IN LISTS KERVO_DELIVERABLES)
   target_link_options(${name}Res PRIVATE -Wl,-Bsymbolic)
   add_dependencies(${name} ${name}Res)
 
-  # The capabilities file of the deliverable's language.
-  set(drc ${CMAKE_SOURCE_DIR}/resources/${lang}/KERVO_Durnv.DRC)
-  if(EXISTS ${drc})
-    configure_file(${drc} ${data_dir}/${name}.DRC COPYONLY)
-  endif()
+  # The capabilities file of the deliverable's language, made by resources/CMakeLists.txt.
+  configure_file(${KERVO_GEN_DIR}/resources/${lang}/KERVO_Durnv.DRC ${data_dir}/${name}.DRC COPYONLY)
   list(APPEND KERVO_ALL_DELIVERABLE_TARGETS ${name})
 endforeach()
 add_custom_target(deliverables ALL DEPENDS ${KERVO_ALL_DELIVERABLE_TARGETS})

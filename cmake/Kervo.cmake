@@ -81,6 +81,11 @@ foreach(row IN LISTS _deliverable_rows)
   set(KERVO_${name}_LANGUAGE ${lang})
   list(APPEND KERVO_DELIVERABLES_OF_${KERVO_TAG_OF_${series}} ${name})
 endforeach()
+# Each series' deliverables as a C++ initialiser list of names, for test programs.
+foreach(tag IN LISTS KERVO_SERIES_TAGS)
+  list(TRANSFORM KERVO_DELIVERABLES_OF_${tag} REPLACE "(.+)" "\"\\1\"" OUTPUT_VARIABLE quoted)
+  list(JOIN quoted "," KERVO_DELIVERABLE_NAMES_${tag})
+endforeach()
 
 # Where a deliverable keeps its resource library and capabilities file.
 function(kervo_deliverable_data_dir name out)
@@ -107,16 +112,7 @@ endfunction()
 
 # The platform libraries of one series, as a host program or the driver links them.
 function(kervo_platform_libs tag out)
-  set(libs win32 mfc)
-  foreach(lib morva plotcfg pm mxhost)
-    if(TARGET ${lib}_${tag})
-      list(APPEND libs ${lib}_${tag})
-    endif()
-  endforeach()
-  if(TARGET pictor)
-    list(APPEND libs pictor)
-  endif()
-  set(${out} ${libs} PARENT_SCOPE)
+  set(${out} win32 mfc morva_${tag} plotcfg_${tag} pm_${tag} mxhost_${tag} pictor PARENT_SCOPE)
 endfunction()
 
 # kervo_test(<name> SOURCES ... [LINK ...]): a GoogleTest program in tests/ registered with ctest.
@@ -128,7 +124,7 @@ function(kervo_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KERVO_TEST_DIR})
   target_compile_definitions(${name} PRIVATE
     KERVO_HOST_DIR="${KERVO_HOST_DIR}" KERVO_DRIVER_DIR="${KERVO_DRIVER_DIR}"
-    KERVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KERVO_TEST_DIR="${KERVO_TEST_DIR}")
+    KERVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KERVO_TEST_DIR="${KERVO_TEST_DIR}" KERVO_GEN_DIR="${KERVO_GEN_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${A_ENV}")
 endfunction()
 include(GoogleTest)
@@ -156,12 +152,12 @@ function(kervo_carry_driver target tag dir)
   set(lang ${KERVO_${deliverable}_LANGUAGE})
   kervo_platform_libs(${tag} libs)
   target_sources(${target} PRIVATE
-    $<TARGET_OBJECTS:kervo_driver_${tag}> $<TARGET_OBJECTS:mfc_module> $<TARGET_OBJECTS:kervo_res_${lang}>
+    ${KERVO_DRIVER_OBJECTS_${tag}} $<TARGET_OBJECTS:mfc_module> $<TARGET_OBJECTS:kervo_res_${lang}>
     ${KERVO_GEN_DIR}/deliverables/${deliverable}_resources.cpp)
   target_link_libraries(${target} PRIVATE ${libs})
   set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
   target_include_directories(${target} PRIVATE ${KERVO_GEN_DIR}/series/${tag}
-    ${CMAKE_SOURCE_DIR}/model ${CMAKE_SOURCE_DIR}/raster ${CMAKE_SOURCE_DIR}/ui)
+    ${CMAKE_SOURCE_DIR}/model ${CMAKE_SOURCE_DIR}/raster)
   target_compile_definitions(${target} PRIVATE KERVO_TEST_DELIVERABLE="${deliverable}"
     KERVO_TEST_LANGUAGE_FOLDER="${KERVO_LANGUAGE_${lang}_FOLDER}")
   add_dependencies(${target} ${deliverable}Res)
@@ -173,8 +169,5 @@ function(kervo_carry_driver target tag dir)
   endif()
   add_custom_command(TARGET ${target} PRE_LINK
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${data_dir}/${deliverable}Res.dll ${dir}/${target}Res.dll)
-  set(drc ${CMAKE_SOURCE_DIR}/resources/${lang}/KERVO_Durnv.DRC)
-  if(EXISTS ${drc})
-    configure_file(${drc} ${program_data_dir}/${target}.DRC COPYONLY)
-  endif()
+  configure_file(${KERVO_GEN_DIR}/resources/${lang}/KERVO_Durnv.DRC ${program_data_dir}/${target}.DRC COPYONLY)
 endfunction()

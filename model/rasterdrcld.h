@@ -1,7 +1,7 @@
 // The driver's capabilities loader: the platform's loader plus one plotter-output value pair.
 #pragma once
 #include "pm_object.h"
-#include "raster_error.h"
+#include "driver_error.h"
 
 class RASTER_DRC_Caps_Loader : public PM_DRC_Caps_Loader {
  public:

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "raster_error.h"
-#include "rasterplcf.h"
+#include "driver_error.h"
+#include "class_factory.h"
 
 namespace {
 constexpr char16_t routine[] = u"MX_RASTER_Plotter_Configuration::MX_RASTER_Plotter_Configuration";

@@ -2,9 +2,10 @@
 
 #include <memory>
 
+#include "class_factory.h"
+#include "definition_parts.h"
 #include "deliverable.h"
 #include "rasterplcaps.h"
-#include "rasterplcf.h"
 
 MX_RASTER_Plotter_Definition::MX_RASTER_Plotter_Definition(MX_Smart_Pointer<MX_Error_Handler> handler)
     : MX_Std_Plotter_Definition(handler) {
@@ -53,13 +54,10 @@ bool MX_RASTER_Plotter_Definition::get_driver_hints_helpfile(MX_String& file, MX
 
 bool MX_RASTER_Plotter_Definition::get_true_device_colors(MX_Smart_Pointer<MX_Palette> palette) const {
   if (!palette) return false;
-  auto caps = get_plotter_capabilities();
-  auto rcm_caps = caps ? caps->get_res_color_mem_capabilities() : nullptr;
-  if (!rcm_caps) return false;
-  // A missing configuration part or an entry index outside the capabilities answers false.
-  auto config = get_plotter_configuration();
-  auto rcm_config = config ? config->get_res_color_mem_configuration() : nullptr;
-  if (!rcm_config) return false;
+  // A missing part or an entry index outside the capabilities answers false.
+  auto rcm_caps = rcm_capabilities_of(this);
+  auto rcm_config = rcm_configuration_of(this);
+  if (!rcm_caps || !rcm_config) return false;
   const MX_ResColorMem_Entry* entry = rcm_caps->get_entry(rcm_config->get_entry_index());
   if (!entry || entry->get_color_system() != MX_Bitonal_Color_System) return false;
   palette->set_entry(0, 0xFF000000u);

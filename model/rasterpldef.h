@@ -1,7 +1,7 @@
 // The plotter definition: meta capabilities, default capabilities, configuration and shoebox.
 #pragma once
 #include "mx_plotter_def.h"
-#include "raster_error.h"
+#include "driver_error.h"
 
 class MX_RASTER_Plotter_Definition : public MX_Std_Plotter_Definition {
  public:

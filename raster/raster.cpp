@@ -5,9 +5,10 @@
 #include <optional>
 #include <utility>
 
+#include "custom_items.h"
+#include "definition_parts.h"
+#include "driver_error.h"
 #include "mfcdll1.h"
-#include "raster_error.h"
-#include "rasterdevice.h"
 #include "rasterpldef.h"
 
 RASTER_Driver* Active_Driver = nullptr;
@@ -27,20 +28,20 @@ constexpr char16_t where_get_plotter_definition[] = u"RASTER_Driver::get_plotter
 // ---- custom configuration items
 
 // The item's data when it is present and of the type the device reads it as.
-const MX_Custom_Data* item_data(const MX_Custom_Configurations* items, const char16_t* name, MX_Custom_Data::Type type) {
+const MX_Custom_Data* item_data(const MX_Custom_Configurations* items, custom_item::Id id, MX_Custom_Data::Type type) {
   if (!items) return nullptr;
-  MX_Smart_Pointer<MX_Custom_Config_Item> item = items->find(name);
+  MX_Smart_Pointer<MX_Custom_Config_Item> item = items->find(custom_item::name(id));
   const MX_Custom_Data* data = item ? item->get_data() : nullptr;
   return data && data->get_type() == type ? data : nullptr;
 }
 
-std::optional<bool> boolean_item(const MX_Custom_Configurations* items, const char16_t* name) {
-  auto* data = static_cast<const MX_Std_Boolean_Custom_Data*>(item_data(items, name, MX_Custom_Data::Boolean_Data));
+std::optional<bool> boolean_item(const MX_Custom_Configurations* items, custom_item::Id id) {
+  auto* data = static_cast<const MX_Std_Boolean_Custom_Data*>(item_data(items, id, MX_Custom_Data::Boolean_Data));
   return data ? std::optional<bool>(data->get_value()) : std::nullopt;
 }
 
-std::optional<int32_t> long_item(const MX_Custom_Configurations* items, const char16_t* name) {
-  auto* data = static_cast<const MX_Std_Long_Custom_Data*>(item_data(items, name, MX_Custom_Data::Long_Data));
+std::optional<int32_t> long_item(const MX_Custom_Configurations* items, custom_item::Id id) {
+  auto* data = static_cast<const MX_Std_Long_Custom_Data*>(item_data(items, id, MX_Custom_Data::Long_Data));
   return data ? std::optional<int32_t>(data->get_value()) : std::nullopt;
 }
 
@@ -56,53 +57,64 @@ RGB_Bytes swap_bytes(int32_t item) {
   return bytes == RGB_Bytes{255, 255, 255} ? RGB_Bytes{0, 0, 0} : bytes;
 }
 
-// The long items in the order the device reads them; an absent one keeps its setting.
+// The setting of each long item, in the order the device reads them; an absent item keeps its setting.
 struct Long_Item {
-  const char16_t* name;
+  custom_item::Id item;
   int32_t& (*setting)(RASTER_Driver&);
 };
 
 // clang-format off
 constexpr Long_Item long_items[] = {
-  {u"Device_ID",              [](RASTER_Driver& d) -> int32_t& { return d.m_device_id; }},
-  {u"PaperKindMode_mk_color", [](RASTER_Driver& d) -> int32_t& { return d.m_settings.paper_kind_mk_color; }},
-  {u"PaperKindMode_mk_mono",  [](RASTER_Driver& d) -> int32_t& { return d.m_settings.paper_kind_mk_mono; }},
-  {u"PaperKindMode_pk_color", [](RASTER_Driver& d) -> int32_t& { return d.m_settings.paper_kind_pk_color; }},
-  {u"PaperKindMode_pk_mono",  [](RASTER_Driver& d) -> int32_t& { return d.m_settings.paper_kind_pk_mono; }},
-  {u"ColorCorrectMode",       [](RASTER_Driver& d) -> int32_t& { return d.m_color_correct_mode; }},
-  {u"CartrigeOpt",            [](RASTER_Driver& d) -> int32_t& { return d.m_cartridge_option; }},
-  {u"Color4Mode",             [](RASTER_Driver& d) -> int32_t& { return d.m_color4_mode; }},
-  {u"GammaMode_360",          [](RASTER_Driver& d) -> int32_t& { return d.m_settings.gamma_mode[at_360]; }},
-  {u"GammaMode_720",          [](RASTER_Driver& d) -> int32_t& { return d.m_settings.gamma_mode[at_720]; }},
-  {u"BothSideProcess_360",    [](RASTER_Driver& d) -> int32_t& { return d.m_settings.both_side_process[at_360]; }},
-  {u"BothSideProcess_720",    [](RASTER_Driver& d) -> int32_t& { return d.m_settings.both_side_process[at_720]; }},
-  {u"RollTensionMode_360",    [](RASTER_Driver& d) -> int32_t& { return d.m_settings.roll_tension_mode[at_360]; }},
-  {u"RollTensionMode_720",    [](RASTER_Driver& d) -> int32_t& { return d.m_settings.roll_tension_mode[at_720]; }},
-  {u"FeedOffset_360",         [](RASTER_Driver& d) -> int32_t& { return d.m_settings.feed_offset[at_360]; }},
-  {u"FeedOffset_720",         [](RASTER_Driver& d) -> int32_t& { return d.m_settings.feed_offset[at_720]; }},
-  {u"InkDensity_360",         [](RASTER_Driver& d) -> int32_t& { return d.m_settings.ink_density[at_360]; }},
-  {u"InkDensity_720",         [](RASTER_Driver& d) -> int32_t& { return d.m_settings.ink_density[at_720]; }},
-  {u"PageDryingTime_360",     [](RASTER_Driver& d) -> int32_t& { return d.m_settings.page_drying_time[at_360]; }},
-  {u"PageDryingTime_720",     [](RASTER_Driver& d) -> int32_t& { return d.m_settings.page_drying_time[at_720]; }},
-  {u"PaperThick_360",         [](RASTER_Driver& d) -> int32_t& { return d.m_settings.paper_thick[at_360]; }},
-  {u"PaperThick_720",         [](RASTER_Driver& d) -> int32_t& { return d.m_settings.paper_thick[at_720]; }},
-  {u"VacuumIndex_360",        [](RASTER_Driver& d) -> int32_t& { return d.m_settings.vacuum_index[at_360]; }},
-  {u"VacuumIndex_720",        [](RASTER_Driver& d) -> int32_t& { return d.m_settings.vacuum_index[at_720]; }},
-  {u"PlatenGapMode_360",      [](RASTER_Driver& d) -> int32_t& { return d.m_settings.platen_gap_mode[at_360]; }},
-  {u"PlatenGapMode_720",      [](RASTER_Driver& d) -> int32_t& { return d.m_settings.platen_gap_mode[at_720]; }},
+  {custom_item::device_id,           [](RASTER_Driver& d) -> int32_t& { return d.m_device_id; }},
+  {custom_item::paper_kind_mk_color, [](RASTER_Driver& d) -> int32_t& { return d.m_settings.paper_kind_mk_color; }},
+  {custom_item::paper_kind_mk_mono,  [](RASTER_Driver& d) -> int32_t& { return d.m_settings.paper_kind_mk_mono; }},
+  {custom_item::paper_kind_pk_color, [](RASTER_Driver& d) -> int32_t& { return d.m_settings.paper_kind_pk_color; }},
+  {custom_item::paper_kind_pk_mono,  [](RASTER_Driver& d) -> int32_t& { return d.m_settings.paper_kind_pk_mono; }},
+  {custom_item::color_correct_mode,  [](RASTER_Driver& d) -> int32_t& { return d.m_color_correct_mode; }},
+  {custom_item::cartridge_option,    [](RASTER_Driver& d) -> int32_t& { return d.m_cartridge_option; }},
+  {custom_item::color4_mode,         [](RASTER_Driver& d) -> int32_t& { return d.m_color4_mode; }},
+  {custom_item::gamma_360,           [](RASTER_Driver& d) -> int32_t& { return d.m_settings.gamma_mode[at_360]; }},
+  {custom_item::gamma_720,           [](RASTER_Driver& d) -> int32_t& { return d.m_settings.gamma_mode[at_720]; }},
+  {custom_item::both_side_360,       [](RASTER_Driver& d) -> int32_t& { return d.m_settings.both_side_process[at_360]; }},
+  {custom_item::both_side_720,       [](RASTER_Driver& d) -> int32_t& { return d.m_settings.both_side_process[at_720]; }},
+  {custom_item::roll_tension_360,    [](RASTER_Driver& d) -> int32_t& { return d.m_settings.roll_tension_mode[at_360]; }},
+  {custom_item::roll_tension_720,    [](RASTER_Driver& d) -> int32_t& { return d.m_settings.roll_tension_mode[at_720]; }},
+  {custom_item::feed_offset_360,     [](RASTER_Driver& d) -> int32_t& { return d.m_settings.feed_offset[at_360]; }},
+  {custom_item::feed_offset_720,     [](RASTER_Driver& d) -> int32_t& { return d.m_settings.feed_offset[at_720]; }},
+  {custom_item::ink_density_360,     [](RASTER_Driver& d) -> int32_t& { return d.m_settings.ink_density[at_360]; }},
+  {custom_item::ink_density_720,     [](RASTER_Driver& d) -> int32_t& { return d.m_settings.ink_density[at_720]; }},
+  {custom_item::drying_time_360,     [](RASTER_Driver& d) -> int32_t& { return d.m_settings.page_drying_time[at_360]; }},
+  {custom_item::drying_time_720,     [](RASTER_Driver& d) -> int32_t& { return d.m_settings.page_drying_time[at_720]; }},
+  {custom_item::paper_thick_360,     [](RASTER_Driver& d) -> int32_t& { return d.m_settings.paper_thick[at_360]; }},
+  {custom_item::paper_thick_720,     [](RASTER_Driver& d) -> int32_t& { return d.m_settings.paper_thick[at_720]; }},
+  {custom_item::vacuum_360,          [](RASTER_Driver& d) -> int32_t& { return d.m_settings.vacuum_index[at_360]; }},
+  {custom_item::vacuum_720,          [](RASTER_Driver& d) -> int32_t& { return d.m_settings.vacuum_index[at_720]; }},
+  {custom_item::platen_gap_360,      [](RASTER_Driver& d) -> int32_t& { return d.m_settings.platen_gap_mode[at_360]; }},
+  {custom_item::platen_gap_720,      [](RASTER_Driver& d) -> int32_t& { return d.m_settings.platen_gap_mode[at_720]; }},
 };
 // clang-format on
 
+// Every long item from Device_ID on, in the table's order, and nothing else.
+constexpr bool long_items_follow_the_table() {
+  if (std::size(long_items) != custom_item::count - custom_item::device_id) return false;
+  for (size_t i = 0; i < std::size(long_items); ++i) {
+    const custom_item::Row& row = custom_item::table[long_items[i].item];
+    if (row.id != custom_item::device_id + static_cast<int>(i) || row.type != custom_item::long_data ||
+        row.absent != custom_item::unchanged)
+      return false;
+  }
+  return true;
+}
+static_assert(long_items_follow_the_table());
+
 void read_background_color(RASTER_Driver& d, const MX_Custom_Configurations* items) {
-  d.m_background_color = static_cast<uint32_t>(long_item(items, u"RASTER_RGB_Back_Color").value_or(0)) | 0xFF000000u;
+  d.m_background_color = static_cast<uint32_t>(long_item(items, custom_item::back_color).value_or(0)) | 0xFF000000u;
 }
 
 void read_substitution(Custom_Settings& s, const MX_Custom_Configurations* items, int n) {
-  static constexpr const char16_t* convert[] = {u"RASTER_ConvertColor1", u"RASTER_ConvertColor2", u"RASTER_ConvertColor3"};
-  static constexpr const char16_t* compare[] = {u"RASTER_RGB_Compare1_IndexColor", u"RASTER_RGB_Compare2_IndexColor",
-                                                u"RASTER_RGB_Compare3_IndexColor"};
-  static constexpr const char16_t* swap[] = {u"RASTER_RGB_Swap1_IndexColor", u"RASTER_RGB_Swap2_IndexColor",
-                                             u"RASTER_RGB_Swap3_IndexColor"};
+  static constexpr custom_item::Id convert[] = {custom_item::convert_1, custom_item::convert_2, custom_item::convert_3};
+  static constexpr custom_item::Id compare[] = {custom_item::compare_1, custom_item::compare_2, custom_item::compare_3};
+  static constexpr custom_item::Id swap[] = {custom_item::swap_1, custom_item::swap_2, custom_item::swap_3};
   std::optional<bool> on = boolean_item(items, convert[n]);
   s.convert[n] = on.value_or(false);
   if (!on) return;
@@ -118,11 +130,11 @@ void read_substitution(Custom_Settings& s, const MX_Custom_Configurations* items
 
 // Colour conversion stays on only when it has something to do; the image actions rely on that.
 void read_color_conversion(Custom_Settings& s, const MX_Custom_Configurations* items) {
-  s.change_color = boolean_item(items, u"RASTER_ChangeColor").value_or(false);
+  s.change_color = boolean_item(items, custom_item::change_color).value_or(false);
   s.draw_to_black = 0;
   for (int32_t& on : s.convert) on = 0;
   if (!s.change_color) return;
-  s.draw_to_black = boolean_item(items, u"RASTER_Draw2Black").value_or(false);
+  s.draw_to_black = boolean_item(items, custom_item::draw_to_black).value_or(false);
   if (!s.draw_to_black)
     for (int n = 0; n < 3; ++n) read_substitution(s, items, n);
   if (!s.draw_to_black && !s.convert[0] && !s.convert[1] && !s.convert[2]) s.change_color = 0;
@@ -130,7 +142,7 @@ void read_color_conversion(Custom_Settings& s, const MX_Custom_Configurations* i
 
 void read_long_settings(RASTER_Driver& d, const MX_Custom_Configurations* items) {
   for (const Long_Item& row : long_items)
-    if (auto value = long_item(items, row.name)) row.setting(d) = *value;
+    if (auto value = long_item(items, row.item)) row.setting(d) = *value;
 }
 
 [[noreturn]] void throw_copy_null() { throw_mx_error(101, where_set_error_handler, where_raster, revision_raster); }
@@ -150,11 +162,6 @@ void adopt_host_parts(MX_Plotter_Definition& own, const MX_Plotter_Definition* h
   own.set_plotter_capabilities(caps.get());
   own.set_plotter_configuration(config.get());
   if (auto shoebox = host->get_shoebox()) own.set_shoebox(shoebox.get());
-}
-
-MX_Smart_Pointer<MX_Custom_Configurations> custom_items(const MX_Plotter_Definition& own) {
-  auto config = own.get_plotter_configuration();
-  return config ? config->get_custom_configuration() : MX_Smart_Pointer<MX_Custom_Configurations>();
 }
 
 void store_host_program_folder() {
@@ -231,7 +238,7 @@ void RASTER_Driver::set_plotter_definition(const MX_Plotter_Definition* definiti
   adopt_host_parts(*own, definition);
   m_plotter_definition = own.release();
 
-  auto items = custom_items(*m_plotter_definition);
+  auto items = custom_configuration_of(m_plotter_definition);
   read_background_color(*this, items.get());
   read_color_conversion(m_settings, items.get());
   read_long_settings(*this, items.get());

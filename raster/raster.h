@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kervo_series.h"
+#include "media_sizes.h"
 #include "mx_palette.h"
 #include "mx_plotter_device.h"
 #include "mx_smart_pointer.h"
@@ -12,7 +13,7 @@
 
 class RASTER_Driver;
 
-// The device's exception texts (model/raster_error.h throws them).
+// The device's exception texts (model/driver_error.h throws them).
 inline constexpr const char16_t* where_raster = kervo::series::dotted_source_names ? u".\\raster" : u"raster";
 inline constexpr char16_t revision_raster[] = u"$Workfile: raster $ $Revision: 37 $";
 inline constexpr char16_t revision_rasterdraw[] = u"$Workfile: rasterdraw $ $Revision: 33 $";
@@ -66,15 +67,15 @@ class Raster_Buffer {
 
 // The settings of one resolution, in the order the records read them.
 struct Resolution_Settings {
-  int32_t gamma_mode;
-  int32_t both_side_process;
-  int32_t vacuum_index;
-  int32_t feed_offset;
-  int32_t paper_thick;
-  int32_t ink_density;
-  int32_t platen_gap_mode;
-  int32_t roll_tension_mode;
-  int32_t page_drying_time;
+  int32_t gamma_mode;         // index into the gamma list
+  int32_t both_side_process;  // 1: bidirectional printing
+  int32_t vacuum_index;       // paper suction: 0 standard, 1 to 4 shown as -1 to -4
+  int32_t feed_offset;        // paper feed adjustment, in 0.01 %
+  int32_t paper_thick;        // paper thickness, in 0.1 mm
+  int32_t ink_density;        // in %
+  int32_t platen_gap_mode;    // index into the platen-gap list
+  int32_t roll_tension_mode;  // index into the roll-tension list
+  int32_t page_drying_time;   // drying time per page, in seconds
 };
 
 // Index of the per-resolution custom settings: the "_360" items serve exactly 360 dpi, the "_720"
@@ -86,26 +87,27 @@ struct RGB_Bytes {
   friend bool operator==(const RGB_Bytes&, const RGB_Bytes&) = default;
 };
 
-// The custom configuration items as the device keeps them (one block, in this order).
+// The custom configuration items as the device keeps them (one block, in this order). The pairs
+// are indexed by Resolution_Slot.
 struct Custom_Settings {
-  int32_t gamma_mode[2];
-  int32_t both_side_process[2];
-  int32_t vacuum_index[2];
-  int32_t feed_offset[2];
-  int32_t paper_thick[2];
-  int32_t ink_density[2];
-  int32_t platen_gap_mode[2];
-  int32_t roll_tension_mode[2];
-  int32_t paper_kind_mk_color;
-  int32_t paper_kind_mk_mono;
-  int32_t paper_kind_pk_color;
-  int32_t paper_kind_pk_mono;
-  int32_t page_drying_time[2];
-  int32_t change_color;   // colour conversion on; stays on only when it has something to do
-  int32_t draw_to_black;  // every image colour printed black
-  int32_t convert[3];     // substitutions 1 to 3 active
-  RGB_Bytes compare[3];   // screen colours replaced
-  RGB_Bytes swap[3];      // colours printed; white (0xFFFFFF) is kept as 0, 0, 0
+  int32_t gamma_mode[2];         // index into the gamma list
+  int32_t both_side_process[2];  // 1: bidirectional printing
+  int32_t vacuum_index[2];       // paper suction: 0 standard, 1 to 4 shown as -1 to -4
+  int32_t feed_offset[2];        // paper feed adjustment, in 0.01 %
+  int32_t paper_thick[2];        // paper thickness, in 0.1 mm
+  int32_t ink_density[2];        // in %
+  int32_t platen_gap_mode[2];    // index into the platen-gap list
+  int32_t roll_tension_mode[2];  // index into the roll-tension list
+  int32_t paper_kind_mk_color;   // index into the paper types of the first cartridge, colour
+  int32_t paper_kind_mk_mono;    // index into the paper types of the first cartridge, monochrome
+  int32_t paper_kind_pk_color;   // index into the paper types of the second cartridge, colour
+  int32_t paper_kind_pk_mono;    // index into the paper types of the second cartridge, monochrome
+  int32_t page_drying_time[2];   // drying time per page, in seconds
+  int32_t change_color;          // colour conversion on; stays on only when it has something to do
+  int32_t draw_to_black;         // every image colour printed black
+  int32_t convert[3];            // substitutions 1 to 3 active
+  RGB_Bytes compare[3];          // screen colours replaced
+  RGB_Bytes swap[3];             // colours printed; white (0xFFFFFF) is kept as 0, 0, 0
 };
 
 class RASTER_Driver : public MX_Plotter_Device_Data {
@@ -150,46 +152,52 @@ class RASTER_Driver : public MX_Plotter_Device_Data {
   // The current renderer options that the drawing actions consult.
   MX_Renderer_Options& current_renderer_options() { return m_current_options; }
   MX_Action_Records& actions() { return m_actions; }
+  // The host's cancel query, the one is_print_cancelled makes; inline because every dot asks it.
+  bool cancel_reported() const { return m_progress && m_progress->status(MX_Progress::Query_Cancel) != 0; }
 
   MX_Smart_Pointer<MX_Plotter_IO> m_plotter_io;
-  MX_Progress* m_progress = nullptr;  // the host's progress and cancel object; not owned
+  MX_Progress* m_progress = nullptr;                  // the host's progress and cancel object; not owned
   int32_t m_strip_stamp = 1;
-  uint8_t m_area_in_mm = 0;
-  int32_t m_plot_resolution = 0;
-  uint32_t m_background_color = 0;
-  int32_t m_buffer_kind = Raster_Buffer::kind_32bit;
-  int32_t m_pixel_data_type = 3;
-  int32_t m_color_system = 0;  // 0 palette, 1 true colour, 2 bitonal
+  uint8_t m_area_in_mm = 0;                           // 1: the media area is given in millimetres
+  int32_t m_plot_resolution = 0;                      // dots per inch
+  uint32_t m_background_color = 0;                    // 0xFFBBGGRR: the background item with alpha 255
+  int32_t m_buffer_kind = Raster_Buffer::kind_32bit;  // a Raster_Buffer kind
+  int32_t m_pixel_data_type = 3;                      // the imaging library's data type of the page raster
+  int32_t m_color_system = MX_Palette_Color_System;   // an MX_Color_System
   MX_Palette m_palette;
-  float m_printable_area[4] = {};  // x min, x max, y min, y max, in dots
-  int32_t m_raster_max_x = 0;
-  int32_t m_raster_max_y = 0;
-  MX_Int_XY m_raster_origin;
-  int32_t m_row_pixels = 0;
+  float m_printable_area[4] = {};                     // x min, x max, y min, y max, in dots
+  int32_t m_raster_max_x = 0;                         // largest column of the page raster
+  int32_t m_raster_max_y = 0;                         // largest row of the page raster
+  MX_Int_XY m_raster_origin;                          // added to drawing coordinates, in dots
+  int32_t m_row_pixels = 0;                           // pixels of a row sent to the rendering library
   uint8_t m_write_failed = 0;
-  int32_t m_color_output = 0;
+  int32_t m_color_output = 0;                         // 1: the page prints in colour, 0: monochrome
   int32_t m_copies = 0;
-  int32_t m_color_correct_mode = 0;
-  int32_t m_page_paper_kind[2] = {};  // first and second cartridge, for the page's colour mode
-  int32_t m_cartridge_option = 0;
-  int32_t m_color4_mode = 0;
-  int32_t m_device_id = 0;
-  int32_t m_media_source = 0;
-  int32_t m_media_size_index = 0;
-  int32_t m_print_mode_row = 0;
-  Resolution_Settings m_resolution_settings = {};
+  int32_t m_color_correct_mode = 0;                   // index into the colour-correction list
+  int32_t m_page_paper_kind[2] = {};                  // first and second cartridge, for the page's colour mode
+  int32_t m_cartridge_option = 0;                     // non-zero: the second cartridge's paper kinds and print modes
+  int32_t m_color4_mode = 0;                          // non-zero: the fourth companion library
+  int32_t m_device_id = 0;                            // printer variant, 0 to 2
+  int32_t m_media_source = media_roll;                // a Media_Source
+  int32_t m_media_size_index = 0;                     // row of the paper-size list of m_device_id and m_media_source
+  int32_t m_print_mode_row = 0;                       // row of the page's print-mode set
+  Resolution_Settings m_resolution_settings = {};     // those of the plot resolution
   Custom_Settings m_settings = {};
-  int32_t m_compare_index[3] = {};
-  int32_t m_swap_index[3] = {};
-  int32_t m_black_index = 0;
+  int32_t m_compare_index[3] = {};                    // palette entries that substitutions 1 to 3 replace; -1: none
+  int32_t m_swap_index[3] = {};                       // palette entries they print with
+  int32_t m_black_index = 0;                          // palette entry that all-black prints with
   Raster_Buffer m_raster;
-  uint64_t m_action_count = 0;  // calls of set_active_driver: one for every drawing action
+  uint64_t m_action_count = 0;                        // calls of set_active_driver: one for every drawing action
 };
 
 // Process-wide state; one job at a time per process.
 extern RASTER_Driver* Active_Driver;
 inline constexpr int maker_dll_folder_size = 1024;
 extern char16_t Maker_DLL_Folder[maker_dll_folder_size];
+// Maker_DLL_Folder from the full path of the host program: its drive and folder followed by "drv\";
+// empty when the path does not split into a drive of 2 and a folder of 255 characters or the
+// result would not fit.
+void store_maker_dll_folder(const char16_t* program_path);
 extern int32_t Palette_RGB_Table[256][3];
 extern bool Grey_Output;
 extern bool Grey_Palette;

@@ -1,8 +1,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "definition_parts.h"
+#include "driver_error.h"
 #include "raster.h"
-#include "raster_error.h"
 
 int32_t Palette_RGB_Table[256][3] = {};
 
@@ -19,10 +20,8 @@ constexpr char16_t where_spd_initialize_palette[] = u"RASTER_Driver::spd_initial
 const MX_ResColorMem_Entry& selected_entry(const MX_Plotter_Definition* own,
                                            MX_Smart_Pointer<MX_ResColorMem_Capabilities>& rcm_caps) {
   if (!own) throw_mx_error(101, where_spd_initialize_palette, where_raster, revision_raster);
-  auto config = own->get_plotter_configuration();
-  auto caps = own->get_plotter_capabilities();
-  auto rcm_config = config ? config->get_res_color_mem_configuration() : nullptr;
-  rcm_caps = caps ? caps->get_res_color_mem_capabilities() : nullptr;
+  auto rcm_config = rcm_configuration_of(own);
+  rcm_caps = rcm_capabilities_of(own);
   const MX_ResColorMem_Entry* entry = rcm_config && rcm_caps ? rcm_caps->get_entry(rcm_config->get_entry_index()) : nullptr;
   if (!entry) throw_palette_failure(116);
   return *entry;

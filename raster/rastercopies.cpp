@@ -1,11 +1,6 @@
 #include "rastercopies.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,7 +9,6 @@
 #include "mfcdll1.h"
 #include "own_resources.h"
 #include "raster.h"
-#include "win32_stand_in.h"
 #include "windows.h"
 
 INT_PTR CALLBACK spool_status_dialog_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -34,7 +28,7 @@ constexpr int copies_range_several = 100;
 
 // The first copy's printer data, recorded for the further copies.
 struct Spool {
-  int file = -1;
+  HANDLE file = INVALID_HANDLE_VALUE;
   bool incomplete = false;  // a write fell short: the file does not hold the whole copy
   size_t current_chunk = 0;
   uint32_t largest_chunk = 0;
@@ -87,44 +81,24 @@ Output_Parts split_output_name(const char16_t* output_name) {
 
 // --- spool file ---
 
-// A link or any other non-file planted at the spool name is never written through.
-int create_spool_file(const std::u16string& path) {
-  const std::string native = kervo::win32::to_native_path(path);
-  int file = ::open(native.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (file < 0) return -1;
-  struct stat info {};
-  if (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(file);
-    return -1;
-  }
-  return file;
+// A link or any other non-file planted at the spool name is never written through: the platform
+// opens regular files only, and the handle keeps to the file it opened.
+HANDLE create_spool_file(const std::u16string& path) {
+  return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 void close_spool_file() {
-  if (spool.file >= 0) ::close(spool.file);
-  spool.file = -1;
+  if (spool.file != INVALID_HANDLE_VALUE) CloseHandle(spool.file);
+  spool.file = INVALID_HANDLE_VALUE;
 }
 
-size_t write_all(int file, const uint8_t* data, size_t length) {
-  size_t done = 0;
-  while (done < length) {
-    ssize_t n = ::write(file, data + done, length - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return done;
-}
-
-bool read_whole(int file, uint8_t* data, size_t length, uint64_t offset) {
-  size_t done = 0;
-  while (done < length) {
-    ssize_t n = ::pread(file, data + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
+bool read_whole(HANDLE file, uint8_t* data, uint32_t length, uint64_t offset) {
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  DWORD done = 0;
+  return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) && ReadFile(file, data, length, &done, nullptr) &&
+         done == length;
 }
 
 void count_into_chunk(size_t bytes) {
@@ -138,9 +112,9 @@ uint64_t recorded_bytes() { return spool.closed_bytes + Spool_Chunk_Table[spool.
 
 // The file still holds exactly what was recorded.
 bool spool_is_whole() {
-  struct stat info {};
-  return !spool.incomplete && !Spool_Chunk_Table.empty() && ::fstat(spool.file, &info) == 0 &&
-         static_cast<uint64_t>(info.st_size) == recorded_bytes();
+  LARGE_INTEGER size{};
+  return !spool.incomplete && !Spool_Chunk_Table.empty() && GetFileSizeEx(spool.file, &size) &&
+         static_cast<uint64_t>(size.QuadPart) == recorded_bytes();
 }
 
 // --- status window ---
@@ -197,10 +171,6 @@ void show_copies_texts(HWND window, int copies) {
 
 // --- replay ---
 
-bool is_cancelled(RASTER_Driver& device) {
-  return device.m_progress && device.m_progress->status(MX_Progress::Query_Cancel) != 0;
-}
-
 // False when the chunk cannot be read whole: nothing of it is sent then.
 bool send_chunk(RASTER_Driver& device, std::vector<uint8_t>& buffer, uint64_t offset, uint32_t length) {
   if (length == 0) return true;
@@ -219,7 +189,7 @@ void replay_copies(RASTER_Driver& device) {
     status.rows_counted = 0;
     uint64_t offset = 0;
     for (size_t j = 0; j <= last; ++j) {
-      if (is_cancelled(device)) {
+      if (device.cancel_reported()) {
         send_chunk(device, buffer, spool.closed_bytes, Spool_Chunk_Table[last]);
         return;
       }
@@ -252,8 +222,8 @@ void spool_setup(RASTER_Driver& device, const char16_t* output_name) {
     device.m_copies = 1;
     return;
   }
-  spool.file = parts.split ? create_spool_file(parts.folder + spool_file_name) : -1;
-  if (spool.file < 0) {
+  spool.file = parts.split ? create_spool_file(parts.folder + spool_file_name) : INVALID_HANDLE_VALUE;
+  if (spool.file == INVALID_HANDLE_VALUE) {
     device.m_copies = 1;  // nothing to replay from
     return;
   }
@@ -261,10 +231,12 @@ void spool_setup(RASTER_Driver& device, const char16_t* output_name) {
 }
 
 void spool_record(const void* data, int length) {
-  if (spool.file < 0 || spool.incomplete || !data || length <= 0) return;
-  const size_t written = write_all(spool.file, static_cast<const uint8_t*>(data), static_cast<size_t>(length));
+  if (spool.file == INVALID_HANDLE_VALUE || spool.incomplete || !data || length <= 0) return;
+  DWORD written = 0;
+  const bool whole = WriteFile(spool.file, data, static_cast<DWORD>(length), &written, nullptr) &&
+                     written == static_cast<DWORD>(length);
   count_into_chunk(written);
-  if (written < static_cast<size_t>(length)) spool.incomplete = true;
+  if (!whole) spool.incomplete = true;
 }
 
 void spool_close_chunk() {
@@ -303,7 +275,7 @@ void status_window_row() { advance_progress(); }
 void spool_cancel(RASTER_Driver& device) { device.m_copies = 1; }
 
 void spool_replay(RASTER_Driver& device) {
-  if (spool.file >= 0 && device.m_copies >= 2 && spool_is_whole()) replay_copies(device);
+  if (spool.file != INVALID_HANDLE_VALUE && device.m_copies >= 2 && spool_is_whole()) replay_copies(device);
   status_window_close();
   close_spool_file();
 }

@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "raster_error.h"
+#include "driver_error.h"
 #include "rasterdraw.h"
 
 using namespace raster_draw;
@@ -303,7 +303,7 @@ void raster_plotter_draw_dci_ism_image(MX_Renderer_Data* data, const MX_Renditio
     q.strip_number = number;
     const long long rows = std::min(strip_rows, remaining);
     set_rows(q, record.y0 + remaining - rows, record.y0 + remaining - 1);
-    if (cancel_reported(d)) break;
+    if (d.cancel_reported()) break;
     record.busy = 1;
     Image_Strip* strip = record.fetch ? record.fetch(&q, record.user, &record.user2) : nullptr;
     ++number;

@@ -8,7 +8,7 @@
 #include <new>
 #include <utility>
 
-#include "raster_error.h"
+#include "driver_error.h"
 
 using namespace raster_draw;
 
@@ -18,7 +18,7 @@ namespace {
 // cancel, which releases the page raster so that the rest of the picture draws nothing.
 inline bool begin_action(RASTER_Driver& d) {
   d.set_active_driver(&d);
-  if (!cancel_reported(d)) return true;
+  if (!d.cancel_reported()) return true;
   d.m_raster.release();
   return false;
 }

@@ -8,11 +8,6 @@ namespace raster_draw {
 
 inline RASTER_Driver& driver_of(MX_Renderer_Data* data) { return *static_cast<RASTER_Driver*>(data); }
 
-// The host's cancel query, the one is_print_cancelled makes; inline because every dot asks it.
-inline bool cancel_reported(const RASTER_Driver& d) {
-  return d.m_progress && d.m_progress->status(MX_Progress::Query_Cancel) != 0;
-}
-
 // A 32-bit page pixel keeps black as 255, 255, 255 and white as 0, 0, 0 so that an untouched page
 // prints white; the fourth byte stays.
 inline uint32_t exchange_black_white(uint32_t v) {

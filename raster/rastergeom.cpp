@@ -6,9 +6,10 @@
 #include <limits>
 #include <span>
 
+#include "definition_parts.h"
+#include "driver_error.h"
 #include "media_sizes.h"
 #include "raster.h"
-#include "raster_error.h"
 
 namespace {
 
@@ -38,27 +39,6 @@ int32_t clamp_to_int32(double v) {
   if (v <= std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
   if (v >= std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
   return static_cast<int32_t>(v);
-}
-
-MX_Smart_Pointer<MX_Plotter_Configuration> configuration_of(const RASTER_Driver& device) {
-  const MX_Plotter_Definition* definition = device.own_definition();
-  return definition ? definition->get_plotter_configuration() : MX_Smart_Pointer<MX_Plotter_Configuration>();
-}
-
-MX_Smart_Pointer<MX_Plotter_Capabilities> capabilities_of(const RASTER_Driver& device) {
-  const MX_Plotter_Definition* definition = device.own_definition();
-  return definition ? definition->get_plotter_capabilities() : MX_Smart_Pointer<MX_Plotter_Capabilities>();
-}
-
-MX_Smart_Pointer<MX_Media_Configuration> media_configuration_of(const RASTER_Driver& device) {
-  auto configuration = configuration_of(device);
-  return configuration ? configuration->get_media_configuration() : MX_Smart_Pointer<MX_Media_Configuration>();
-}
-
-MX_Smart_Pointer<MX_ResColorMem_Configuration> rcm_configuration_of(const RASTER_Driver& device) {
-  auto configuration = configuration_of(device);
-  return configuration ? configuration->get_res_color_mem_configuration()
-                       : MX_Smart_Pointer<MX_ResColorMem_Configuration>();
 }
 
 // Unit flag of the configured media size's description; fails when the size or its description
@@ -120,8 +100,8 @@ struct Source_Margins {
   uint32_t media_flags_with_flag;   // media flag set
   int32_t paper_width_extra;        // UserDefined paper width beyond the printable width
   int32_t paper_length_extra;       // UserDefined paper length beyond the printable length
-  int32_t margin;                   // 0x38
-  int32_t borderless_extension;     // 0x78
+  int32_t margin;                   // job_settings::margin
+  int32_t borderless_extension;     // job_settings::borderless_extension
 };
 
 // clang-format off
@@ -136,12 +116,12 @@ constexpr Source_Margins source_margins[media_source_count] = {
 
 void put_sizes(Job_Settings& job, int32_t paper_width, int32_t paper_length, int32_t printable_width,
                int32_t printable_length) {
-  job.put_i32(0x1C, paper_width);
-  job.put_i32(0x20, paper_length);
-  job.put_i32(0x24, printable_width);
-  job.put_i32(0x28, printable_length);
-  job.put_i32(0x2C, printable_width);
-  job.put_i32(0x30, printable_length);
+  job.put(job_settings::paper_width, paper_width);
+  job.put(job_settings::paper_length, paper_length);
+  job.put(job_settings::printable_width, printable_width);
+  job.put(job_settings::printable_length, printable_length);
+  job.put(job_settings::printable_width_again, printable_width);
+  job.put(job_settings::printable_length_again, printable_length);
 }
 
 void put_row_sizes(Job_Settings& job, const Paper_Size_Row& row, int scale) {
@@ -161,18 +141,15 @@ void put_user_defined_sizes(Job_Settings& job, const Source_Margins& source, dou
 }  // namespace
 
 int RASTER_Driver::establish_configuration() {
-  auto configuration = configuration_of(*this);
-  auto capabilities = capabilities_of(*this);
-  auto media = configuration ? configuration->get_media_configuration() : MX_Smart_Pointer<MX_Media_Configuration>();
-  auto media_capabilities =
-      capabilities ? capabilities->get_media_capabilities() : MX_Smart_Pointer<MX_Media_Capabilities>();
+  auto media = media_configuration_of(own_definition());
+  auto media_capabilities = media_capabilities_of(own_definition());
   if (!media || !media_capabilities) fail_configuration();
   const bool in_mm = configured_area_in_mm(*media, *media_capabilities);
   m_area_in_mm = in_mm ? 1 : 0;
 
-  auto rcm_capabilities = capabilities->get_res_color_mem_capabilities();
+  auto rcm_capabilities = rcm_capabilities_of(own_definition());
   if (!rcm_capabilities) fail_configuration();
-  auto rcm = configuration->get_res_color_mem_configuration();
+  auto rcm = rcm_configuration_of(own_definition());
   if (!rcm) fail_configuration();
   const MX_Float_XY resolution = in_mm ? configured_resolution(*rcm, *rcm_capabilities) : MX_Float_XY{};
   const Page_Geometry page = page_geometry(media->get_area(), in_mm, resolution);
@@ -206,14 +183,14 @@ int RASTER_Driver::establish_configuration() {
 void RASTER_Driver::determine_media_source() {
   static constexpr const char16_t* source_names[media_source_count] = {u"P0", u"P1", u"P2", u"P3"};
   m_media_source = media_roll;
-  auto media = media_configuration_of(*this);
+  auto media = media_configuration_of(own_definition());
   if (!media) return;
   for (int source = 0; source < media_source_count; ++source)
     if (media->get_media_source_name().str() == source_names[source]) m_media_source = source;
 }
 
 void RASTER_Driver::determine_media_size_index() {
-  auto media = media_configuration_of(*this);
+  auto media = media_configuration_of(own_definition());
   std::span<const Paper_Size_Row> list = paper_size_list(m_device_id, m_media_source);
   if (!media || list.empty()) return;
   int row = find_paper_size_row(list, media->get_media_size_name().str());
@@ -223,14 +200,14 @@ void RASTER_Driver::determine_media_size_index() {
 }
 
 void RASTER_Driver::determine_color_output() {
-  auto rcm = rcm_configuration_of(*this);
+  auto rcm = rcm_configuration_of(own_definition());
   if (!rcm) return;
   const int depth = rcm->get_color_depth().get_depth_code();
   m_color_output = depth == 4 || depth == 256 ? 1 : 0;
 }
 
 void RASTER_Driver::determine_copy_count() {
-  auto media = media_configuration_of(*this);
+  auto media = media_configuration_of(own_definition());
   if (media) m_copies = media->get_copies();
 }
 
@@ -247,11 +224,12 @@ void RASTER_Driver::compute_page_margins(int, float width, float length, int med
       put_user_defined_sizes(job, source, width, length, dpi, scale);
     else
       put_row_sizes(job, row, scale);
-    job.put_i32(0x34, 0);
-    job.put_i32(0x38, source.margin * scale);
-    job.put_i32(0x78, source.borderless_extension * scale);
+    job.put(job_settings::reserved_34, 0);
+    job.put(job_settings::margin, source.margin * scale);
+    job.put(job_settings::borderless_extension, source.borderless_extension * scale);
   }
-  job.put_i32(0x58, row.paper_code);
-  job.put_i32(0x54, source.source_code);
-  job.put_i32(0x4C, static_cast<int32_t>(media_flag ? source.media_flags_with_flag : source.media_flags));
+  job.put(job_settings::paper_code, row.paper_code);
+  job.put(job_settings::media_source, source.source_code);
+  job.put(job_settings::media_flags,
+          static_cast<int32_t>(media_flag ? source.media_flags_with_flag : source.media_flags));
 }

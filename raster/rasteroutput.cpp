@@ -10,9 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "definition_parts.h"
+#include "driver_error.h"
 #include "own_resources.h"
 #include "raster.h"
-#include "raster_error.h"
 #include "rastercopies.h"
 
 bool Grey_Output = false;
@@ -43,9 +44,7 @@ std::u16string library_path_wide(const char16_t* name) { return std::u16string(M
 }
 
 int configured_depth_code(const MX_Plotter_Definition* definition) {
-  if (!definition) return 4;
-  auto config = definition->get_plotter_configuration();
-  auto rcm = config ? config->get_res_color_mem_configuration() : MX_Smart_Pointer<MX_ResColorMem_Configuration>();
+  auto rcm = rcm_configuration_of(definition);
   return rcm ? rcm->get_color_depth().get_depth_code() : 4;
 }
 
@@ -176,16 +175,18 @@ struct Rendering_Library {
 
 // One band's records.
 int send_band(Rendering_Library& library, void* job, uint8_t* cells, int32_t pixels, int32_t top, int32_t rows) {
-  Library_Record<16> header, buffer, rect;
-  Library_Record<12> result;
-  header.put_i32(0x08, pixels);
-  header.put_i32(0x0C, rows);
-  buffer.put_i32(0x00, pixels * 4);
-  buffer.put_ptr(0x08, cells);
-  rect.put_i32(0x00, 0);
-  rect.put_i32(0x04, top);
-  rect.put_i32(0x08, pixels);
-  rect.put_i32(0x0C, top + rows);
+  Band_Header header;
+  Band_Buffer buffer;
+  Band_Rect rect;
+  Band_Result result;
+  header.put(band_header::row_width, pixels);
+  header.put(band_header::rows, rows);
+  buffer.put(band_buffer::row_bytes, pixels * 4);
+  buffer.put(band_buffer::cells, cells);
+  rect.put(band_rect::left, 0);
+  rect.put(band_rect::top, top);
+  rect.put(band_rect::right, pixels);
+  rect.put(band_rect::bottom, top + rows);
   return library.band_out(job, header.bytes, buffer.bytes, nullptr, rect.bytes, result.bytes);
 }
 
@@ -221,7 +222,7 @@ bool fetch_band_row(Pixa::RowReader& reader, Pixa::DataBuffer& row_data, int bit
   return true;
 }
 
-bool RASTER_Driver::is_print_cancelled() { return m_progress && m_progress->status(MX_Progress::Query_Cancel) != 0; }
+bool RASTER_Driver::is_print_cancelled() { return cancel_reported(); }
 
 int RASTER_Driver::write_output(const void* data, int length) {
   if (m_write_failed) return 0;
@@ -236,14 +237,12 @@ int RASTER_Driver::write_output(const void* data, int length) {
 namespace {
 
 MX_Progress* host_progress(const MX_Plotter_Definition* definition) {
-  auto shoebox = definition ? definition->get_shoebox() : MX_Smart_Pointer<MX_Shoebox>();
-  MX_Vendrak_Shoebox* host = shoebox ? shoebox->get_vendrak_shoebox() : nullptr;
+  MX_Vendrak_Shoebox* host = host_shoebox_of(definition);
   return host ? host->get_progress() : nullptr;
 }
 
 std::u16string host_output_name(const MX_Plotter_Definition* definition) {
-  auto shoebox = definition ? definition->get_shoebox() : MX_Smart_Pointer<MX_Shoebox>();
-  MX_Vendrak_Shoebox* host = shoebox ? shoebox->get_vendrak_shoebox() : nullptr;
+  MX_Vendrak_Shoebox* host = host_shoebox_of(definition);
   return host ? host->get_output_name().str() : std::u16string();
 }
 
@@ -255,9 +254,7 @@ void prepare_job_name(RASTER_Driver& device, const MX_Document_Info* info) {
   to_8bit(name, text, record_text_size);
   std::strcat(text, ".vdk");
   if (std::strlen(text) > 96) text[96] = '\0';
-  device.convert_to_utf8(text);
-  device.truncate_utf8(Utf8_Scratch, static_cast<int>(std::strlen(Utf8_Scratch)), 96);
-  std::strcpy(Job_Name_Text, Utf8_Scratch);
+  std::strcpy(Job_Name_Text, utf8_cut(device, text, 96));
 }
 
 // Palette_RGB_Table for a palette page, and the page raster's 256 colours.
@@ -289,7 +286,7 @@ void prepare_palette_page(RASTER_Driver& device, bool grey, Pixa::RgbColor (&col
 void prepare_substitution_indices(RASTER_Driver& device) {
   const Custom_Settings& s = device.m_settings;
   std::fill(std::begin(device.m_compare_index), std::end(device.m_compare_index), -1);
-  if (device.m_color_system != 0 || !s.change_color) return;
+  if (device.m_color_system != MX_Palette_Color_System || !s.change_color) return;
   if (s.draw_to_black) {
     device.m_black_index = 1;
     for (int i = 0; i < 256; ++i)
@@ -350,22 +347,23 @@ void RASTER_Driver::begin_picture(const MX_Document_Info* info) {
   const int width = m_raster_max_x + 1, height = m_raster_max_y + 1;
   Pixa::RgbColor colors[256];
   switch (m_color_system) {
-    case 1:
+    case MX_True_Color_System:
       Grey_Output = configured_depth_code(own_definition()) < 0;
       break;
-    case 2:
+    case MX_Bitonal_Color_System:
       break;
-    case 0:
+    case MX_Palette_Color_System:
       prepare_palette_page(*this, configured_depth_code(own_definition()) < 0, colors);
       break;
     default:
       throw_mx_severe_error(102, where_begin, resource_text(116).c_str(), revision_raster);
   }
   if (++m_strip_stamp == 0) ++m_strip_stamp;
-  if (m_color_system == 0)
+  if (m_color_system == MX_Palette_Color_System)
     m_raster.create_with_palette(width, height, colors);
   else
-    m_raster.create(width, height, m_color_system == 1 ? Raster_Buffer::kind_32bit : Raster_Buffer::kind_1bit,
+    m_raster.create(width, height,
+                    m_color_system == MX_True_Color_System ? Raster_Buffer::kind_32bit : Raster_Buffer::kind_1bit,
                     m_pixel_data_type);
   check_page_raster(*this);
   check_rendering_library_present(*this);
@@ -447,19 +445,19 @@ void Band_Output::records() {
   d.fill_job_settings(job);
   d.fill_paper_settings(paper);
   d.fill_job_identity(identity);
-  job.put_ptr(0x88, paper.bytes);
-  job.put_ptr(0x90, identity.bytes);
-  if (d.m_media_source == 2) {
-    borderless.put_i32(0x00, 0x20001);
-    job.put_ptr(0x70, borderless.bytes);
+  job.put(job_settings::paper, paper.bytes);
+  job.put(job_settings::identity, identity.bytes);
+  if (d.m_media_source == media_borderless_roll) {
+    borderless.put(borderless_settings::settings, 0x20001);
+    job.put(job_settings::borderless, borderless.bytes);
   }
   d.fill_module_list(modules);
-  if (Grey_Output || Grey_Palette || bits_per_pixel == 1) job.put_i32(0x08, 0);
+  if (Grey_Output || Grey_Palette || bits_per_pixel == 1) job.put(job_settings::color_mode, 0);
 }
 
 void Band_Output::band_loop(Pixa::RowReader& reader) {
   // The borderless roll sends one row fewer.
-  const int64_t rows = static_cast<int64_t>(d.m_raster_max_y) - (d.m_media_source == 2 ? 1 : 0);
+  const int64_t rows = static_cast<int64_t>(d.m_raster_max_y) - (d.m_media_source == media_borderless_roll ? 1 : 0);
   const auto width = static_cast<int32_t>(pixels);
   bool pending = false, complete = true;
   int32_t top = 0;
@@ -488,7 +486,7 @@ void Band_Output::band_loop(Pixa::RowReader& reader) {
 }
 
 void Band_Output::run(Pixa::RowReader& reader, const std::u16string& output_name) {
-  bits_per_pixel = d.m_color_system == 0 ? 8 : d.m_color_system == 1 ? 24 : 1;
+  bits_per_pixel = d.m_color_system == MX_Palette_Color_System ? 8 : d.m_color_system == MX_True_Color_System ? 24 : 1;
   row_data.resize(static_cast<size_t>(reader.rowWidth()) * 4);
   spool_setup(d, output_name.c_str());
   if (!maker_library_paths_fit() || !library.load()) fail_before_library();

@@ -16,6 +16,9 @@ extern char Driver_Name_Text[record_text_size];
 extern char System_Text[record_text_size];
 extern char Job_Name_Text[record_text_size];
 extern char Utf8_Scratch[record_text_size];
+// `text` (8 bits) in UTF-8, cut to at most `limit` bytes on a character boundary; the result is
+// Utf8_Scratch, valid until the next conversion.
+const char* utf8_cut(RASTER_Driver& device, const char* text, int limit);
 
 inline constexpr int library_path_size = 1024;
 extern char Rendering_Library_Path[library_path_size];

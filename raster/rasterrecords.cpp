@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "definition_parts.h"
 #include "name_codes.h"
 #include "print_modes.h"
 #include "raster.h"
@@ -27,30 +28,37 @@ constexpr UINT record_code_page = kervo::series::ansi_code_page_texts ? CP_ACP :
 
 constexpr const char* companion_names[3] = {"K_RBT8D1.DLL", "K_RUPY3C.DLL", "K_FZL5MV.DLL"};
 
+// A text field of Job_Identity and the length field that goes with it.
+struct Identity_Text {
+  job_identity::Field<const char*> text;
+  job_identity::Field<int32_t> length;
+};
+constexpr Identity_Text user_name_field{job_identity::user_name, job_identity::user_name_length};
+constexpr Identity_Text computer_name_field{job_identity::computer_name, job_identity::computer_name_length};
+constexpr Identity_Text driver_name_field{job_identity::driver_name, job_identity::driver_name_length};
+constexpr Identity_Text system_text_field{job_identity::system_text, job_identity::system_text_length};
+
 // Copies `text` into a process-wide text buffer and points a record field and its length at it.
-void put_text(Job_Identity& identity, size_t offset, char* buffer, const char* text) {
-  std::strncpy(buffer, text, record_text_size - 1);
-  buffer[record_text_size - 1] = '\0';
-  identity.put_ptr(offset, buffer);
-  identity.put_i32(offset + 8, static_cast<int32_t>(std::strlen(buffer)));
+void put_text(Job_Identity& identity, Identity_Text field, char* buffer, const char* text) {
+  const size_t length = static_cast<size_t>(std::find(text, text + record_text_size - 1, '\0') - text);
+  std::memset(buffer, 0, record_text_size);
+  std::memcpy(buffer, text, length);
+  identity.put(field.text, buffer);
+  identity.put(field.length, static_cast<int32_t>(length));
 }
 
 // A system name cut to `limit` bytes in 8 bits, then to `limit` bytes in UTF-8.
-void put_system_name(RASTER_Driver& device, Job_Identity& identity, size_t offset, char* buffer,
+void put_system_name(RASTER_Driver& device, Job_Identity& identity, Identity_Text field, char* buffer,
                      const char16_t* name, int limit) {
   char text[record_text_size];
   to_8bit(name, text, record_text_size);
   if (static_cast<int>(std::strlen(text)) > limit) text[limit] = '\0';
-  device.convert_to_utf8(text);
-  device.truncate_utf8(Utf8_Scratch, static_cast<int>(std::strlen(Utf8_Scratch)), limit);
-  put_text(identity, offset, buffer, Utf8_Scratch);
+  put_text(identity, field, buffer, utf8_cut(device, text, limit));
 }
 
-void put_utf8_text(RASTER_Driver& device, Job_Identity& identity, size_t offset, char* buffer, const char* text,
-                   int limit) {
-  device.convert_to_utf8(text);
-  device.truncate_utf8(Utf8_Scratch, static_cast<int>(std::strlen(Utf8_Scratch)), limit);
-  put_text(identity, offset, buffer, Utf8_Scratch);
+void put_utf8_text(RASTER_Driver& device, Job_Identity& identity, Identity_Text field, char* buffer,
+                   const char* text, int limit) {
+  put_text(identity, field, buffer, utf8_cut(device, text, limit));
 }
 
 std::string system_text() {
@@ -61,12 +69,6 @@ std::string system_text() {
       info.dwMajorVersion <= 6)
     text += std::to_string(info.dwMajorVersion) + "." + std::to_string(info.dwMinorVersion);
   return text;
-}
-
-MX_Smart_Pointer<MX_Media_Configuration> media_configuration(const MX_Plotter_Definition* definition) {
-  if (!definition) return {};
-  auto config = definition->get_plotter_configuration();
-  return config ? config->get_media_configuration() : MX_Smart_Pointer<MX_Media_Configuration>();
 }
 
 // Suction in percent by VacuumIndex.
@@ -106,7 +108,7 @@ bool maker_library_paths_fit() {
 void RASTER_Driver::fill_job_settings(Job_Settings& job) {
   float width = 0, length = 0;
   int media_flag = 0;
-  if (auto media = media_configuration(own_definition())) {
+  if (auto media = media_configuration_of(own_definition())) {
     const MX_Float_Rect& area = media->get_area();
     width = area.x_max - area.x_min + 1;
     length = area.y_max - area.y_min + 1;
@@ -119,74 +121,76 @@ void RASTER_Driver::fill_job_settings(Job_Settings& job) {
   m_print_mode_row = print_mode_row_number(color, second, m_page_paper_kind[second ? 1 : 0], m_plot_resolution);
   const Print_Mode_Row& row = print_mode_set(color)[m_print_mode_row];
 
-  job.put_u16(0x00, 8);
-  job.put_i32(0x04, row[pm_fixed_7]);
-  job.put_i32(0x08, row[pm_color_mode]);
-  job.put_i32(0x0C, row[pm_resolution_1]);
-  job.put_i32(0x10, row[pm_resolution_2]);
-  job.put_i32(0x14, row[pm_resolution_3]);
-  job.put_i32(0x18, row[pm_resolution_4]);
+  job.put(job_settings::version, 8);
+  job.put(job_settings::print_mode, row[pm_fixed_7]);
+  job.put(job_settings::color_mode, row[pm_color_mode]);
+  job.put(job_settings::resolution_1, row[pm_resolution_1]);
+  job.put(job_settings::resolution_2, row[pm_resolution_2]);
+  job.put(job_settings::resolution_3, row[pm_resolution_3]);
+  job.put(job_settings::resolution_4, row[pm_resolution_4]);
   compute_page_margins(m_plot_resolution != 360 ? 1 : 0, width, length, media_flag, job);
-  job.put_i32(0x3C, row[pm_media_type]);
-  job.put_i32(0x40, row[pm_mode_source]);
-  job.put_i32(0x44, 0);
-  job.put_i32(0x48, row[pm_print_flags] | (m_resolution_settings.both_side_process ? 4 : 0));
-  job.put_i32(0x50, 0);
-  job.put_u16(0x5C, 0xFFFF);
-  job.put_u64(0x60, 0);
-  job.put_i32(0x68, row[pm_color_mode_2]);
-  job.put_ptr(0x70, nullptr);
-  job.put_u64(0x80, 0);
-  job.put_u64(0x98, 0);
-  job.put_i32(0xA0, 0);
-  job.put_u64(0xA8, 0);
-  job.put_i32(0xB0, 0);
-  job.put_ptr(0xB8, Rendering_Library_Path);
+  job.put(job_settings::media_type, row[pm_media_type]);
+  job.put(job_settings::mode_source, row[pm_mode_source]);
+  job.put(job_settings::reserved_44, 0);
+  job.put(job_settings::print_flags, row[pm_print_flags] | (m_resolution_settings.both_side_process ? 4 : 0));
+  job.put(job_settings::reserved_50, 0);
+  job.put(job_settings::reserved_5C, 0xFFFF);
+  job.put(job_settings::reserved_60, 0);
+  job.put(job_settings::color_mode_2, row[pm_color_mode_2]);
+  job.put(job_settings::borderless, nullptr);
+  job.put(job_settings::reserved_80, 0);
+  job.put(job_settings::reserved_98, 0);
+  job.put(job_settings::reserved_A0, 0);
+  job.put(job_settings::reserved_A8, 0);
+  job.put(job_settings::reserved_B0, 0);
+  job.put(job_settings::library_path, Rendering_Library_Path);
 }
 
 void RASTER_Driver::fill_paper_settings(Paper_Settings& paper) {
   const Resolution_Settings& s = m_resolution_settings;
-  paper.put_u16(0x00, 3);
-  paper.put_i32(0x04, 1759);
-  paper.put_i32(0x08, static_cast<int32_t>(std::clamp((s.ink_density / 100.0 + 1) * 1024, -2147483648.0, 2147483647.0)));
-  paper.put_u16(0x0C, static_cast<uint16_t>(s.feed_offset));
-  paper.put_u16(0x0E, 0);
-  paper.put_u16(0x10, static_cast<uint16_t>(s.paper_thick));
+  paper.put(paper_settings::version, 3);
+  paper.put(paper_settings::paper_id, 1759);
+  paper.put(paper_settings::ink_density_scale,
+            static_cast<int32_t>(std::clamp((s.ink_density / 100.0 + 1) * 1024, -2147483648.0, 2147483647.0)));
+  paper.put(paper_settings::feed_offset, static_cast<uint16_t>(s.feed_offset));
+  paper.put(paper_settings::reserved_0E, 0);
+  paper.put(paper_settings::thickness, static_cast<uint16_t>(s.paper_thick));
   if (s.vacuum_index >= 0 && s.vacuum_index < static_cast<int>(std::size(suction_levels)))
-    paper.put_u16(0x12, suction_levels[s.vacuum_index]);
-  paper.put_u16(0x18, static_cast<uint16_t>(s.page_drying_time));
-  paper.put_u16(0x1A, static_cast<uint16_t>(name_code(platen_gap_list, s.platen_gap_mode)));
-  paper.put_u16(0x1E, 0);
-  paper.put_u16(0x20, static_cast<uint16_t>(name_code(roll_tension_list, s.roll_tension_mode)));
+    paper.put(paper_settings::suction, suction_levels[s.vacuum_index]);
+  paper.put(paper_settings::drying_time, static_cast<uint16_t>(s.page_drying_time));
+  paper.put(paper_settings::platen_gap, static_cast<uint16_t>(name_code(platen_gap_list, s.platen_gap_mode)));
+  paper.put(paper_settings::reserved_1E, 0);
+  paper.put(paper_settings::roll_tension,
+            static_cast<uint16_t>(name_code(roll_tension_list, s.roll_tension_mode)));
 }
 
 void RASTER_Driver::fill_job_identity(Job_Identity& identity) {
-  identity.put_u16(0x00, 5);
-  if (m_color4_mode) identity.put_u64(0x08, 0);
-  identity.put_i32(0x10, 0);
+  identity.put(job_identity::version, 5);
+  if (m_color4_mode) identity.put(job_identity::reserved_08, 0);
+  identity.put(job_identity::reserved_10, 0);
 
   WCHAR user[64] = {};
   DWORD size = 64;
   if (!GetUserNameW(user, &size)) user[0] = 0;
-  put_system_name(*this, identity, 0x18, User_Name_Text, user, 48);
+  put_system_name(*this, identity, user_name_field, User_Name_Text, user, 48);
 
-  identity.put_ptr(0x28, Job_Name_Text);
-  identity.put_i32(0x30, static_cast<int32_t>(std::strlen(Job_Name_Text)));
+  identity.put(job_identity::job_name, Job_Name_Text);
+  identity.put(job_identity::job_name_length, static_cast<int32_t>(std::strlen(Job_Name_Text)));
 
   WCHAR computer[16] = {};
   size = 16;
   if (!GetComputerNameW(computer, &size)) computer[0] = 0;
-  put_system_name(*this, identity, 0x38, Computer_Name_Text, computer, 32);
-  identity.put_i32(0x44, 0);
-  identity.put_i32(0x48, 0);
+  put_system_name(*this, identity, computer_name_field, Computer_Name_Text, computer, 32);
+  identity.put(job_identity::reserved_44, 0);
+  identity.put(job_identity::reserved_48, 0);
 
-  put_utf8_text(*this, identity, 0x50, Driver_Name_Text, "KERVO MVX 1.00", 40);
-  put_utf8_text(*this, identity, 0x60, System_Text, system_text().c_str(), 40);
+  put_utf8_text(*this, identity, driver_name_field, Driver_Name_Text, "KERVO MVX 1.00", 40);
+  put_utf8_text(*this, identity, system_text_field, System_Text, system_text().c_str(), 40);
 
-  identity.put_ptr(0x70, nullptr);
-  identity.put_i32(0x78, 0);
-  identity.put_ptr(0x80, nullptr);
-  identity.put_i32(0x88, 0);
+  identity.put(job_identity::reserved_70, nullptr);
+  identity.put(job_identity::reserved_78, 0);
+  identity.put(job_identity::reserved_80, nullptr);
+  identity.put(job_identity::reserved_88, 0);
 }
 
 void RASTER_Driver::fill_module_list(Module_List& modules) {
@@ -196,12 +200,12 @@ void RASTER_Driver::fill_module_list(Module_List& modules) {
   Module_Path_List[0] = Module_Paths[2];
   Module_Path_List[1] = nullptr;
 
-  modules.put_ptr(0x00, Module_Paths[0]);
-  modules.put_ptr(0x08, Module_Paths[1]);
-  modules.put_ptr(0x10, Module_Path_List);
-  modules.put_i32(0x18, 1);
-  modules.put_ptr(0x20, reinterpret_cast<const void*>(&spool_write_callback));
-  modules.put_u64(0x28, 0);
+  modules.put(module_list::first_module, Module_Paths[0]);
+  modules.put(module_list::second_module, Module_Paths[1]);
+  modules.put(module_list::path_list, Module_Path_List);
+  modules.put(module_list::count, 1);
+  modules.put(module_list::write_callback, &spool_write_callback);
+  modules.put(module_list::reserved_28, 0);
 }
 
 void RASTER_Driver::fill_page_settings(Page_Settings& page) {
@@ -216,14 +220,20 @@ void RASTER_Driver::fill_page_settings(Page_Settings& page) {
   int32_t mode = row[pm_mode_code];
   if (color && (second || row[pm_mode_source] != 1)) mode = name_code(color_correction_list, m_color_correct_mode);
 
-  page.put_u16(0x00, 3);
-  page.put_i32(0x04, mode);
-  page.put_i32(0x08, 0);
-  page.put_i32(0x0C, 3);
-  for (size_t offset = 0x10; offset <= 0x24; offset += 4) page.put_i32(offset, 0);
-  page.put_i32(0x28, name_code(gamma_list, m_resolution_settings.gamma_mode));
-  page.put_i32(0x2C, 0);
-  for (size_t offset = 0x30; offset < 0x60; offset += 8) page.put_u64(offset, 0);
+  page.put(page_settings::version, 3);
+  page.put(page_settings::mode_code, mode);
+  page.put(page_settings::reserved_08, 0);
+  page.put(page_settings::reserved_0C, 3);
+  page.put(page_settings::reserved_10, {});
+  page.put(page_settings::gamma, name_code(gamma_list, m_resolution_settings.gamma_mode));
+  page.put(page_settings::reserved_2C, 0);
+  page.put(page_settings::reserved_30, {});
+}
+
+const char* utf8_cut(RASTER_Driver& device, const char* text, int limit) {
+  device.convert_to_utf8(text);
+  device.truncate_utf8(Utf8_Scratch, static_cast<int>(std::strlen(Utf8_Scratch)), limit);
+  return Utf8_Scratch;
 }
 
 int RASTER_Driver::convert_to_utf8(const char* text) {

@@ -2,6 +2,7 @@
 # Installs what the build needs on Debian 12, then configures and builds.
 #   scripts/setup.sh            the normal build in build/
 #   scripts/setup.sh --all      also the sanitizer build in build-asan/
+# KERVO_WERROR=ON makes every warning an error (the test command sets it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,9 +23,10 @@ if ((${#missing[@]})); then
 fi
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+werror=-DKERVO_WERROR=${KERVO_WERROR:-OFF}
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror" >/dev/null
 cmake --build build -j "$jobs"
 if [ "${1:-}" = "--all" ]; then
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKERVO_SANITIZE=ON -DKERVO_BENCH=OFF >/dev/null
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKERVO_SANITIZE=ON -DKERVO_BENCH=OFF "$werror" >/dev/null
   cmake --build build-asan -j "$jobs"
 fi

@@ -2,7 +2,7 @@
 # Set-up, both builds, and every test of both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh --all
+KERVO_WERROR=ON scripts/setup.sh --all
 jobs=$(nproc)
 echo "== tests (normal build)"
 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600

@@ -29,6 +29,12 @@ inline constexpr size_t kVersion = 0x00, kPrintMode = 0x04, kColourMode = 0x08, 
                         kMediaFlags = 0x4C, kMediaSource = 0x54, kPaperCode = 0x58, kColourMode2 = 0x68,
                         kBorderless = 0x70, kBorderlessExtension = 0x78, kPaper = 0x88, kIdentity = 0x90,
                         kLibraryPath = 0xB8;
+// The resolutions after kResolution, and the geometry field by field, as the job header takes them.
+inline constexpr size_t kResolutionY = 0x10, kOutputResolutionX = 0x14, kOutputResolutionY = 0x18;
+inline constexpr size_t kPaperWidth = 0x1C, kPaperLength = 0x20, kPrintableWidth = 0x24, kPrintableLength = 0x28,
+                        kAreaWidth = 0x2C, kAreaLength = 0x30, kOffset = 0x34, kMargin = 0x38;
+// Fields the library only traces: 0, but kReserved5C, a uint16, is 0xFFFF.
+inline constexpr size_t kReserved44 = 0x44, kReserved50 = 0x50, kReserved5C = 0x5C;
 inline constexpr uint16_t kExpectedVersion = 8;
 }  // namespace job_settings
 
@@ -43,17 +49,24 @@ namespace job_identity {
 // Each text is a pointer followed, 8 bytes on, by its length.
 inline constexpr size_t kVersion = 0x00, kUserName = 0x18, kJobName = 0x28, kComputerName = 0x38,
                         kDriverName = 0x50, kOsText = 0x60, kLengthAfter = 0x08;
+// Fields the library only traces: 0 (64-bit at kReserved08), null pointers at kReserved70 and kReserved80.
+inline constexpr size_t kReserved08 = 0x08, kReserved10 = 0x10, kReserved44 = 0x44, kReserved48 = 0x48,
+                        kReserved70 = 0x70, kReserved78 = 0x78, kReserved80 = 0x80, kReserved88 = 0x88;
 inline constexpr uint16_t kExpectedVersion = 5;
 }  // namespace job_identity
 
 namespace module_list {
 inline constexpr size_t kFirstPath = 0x00, kSecondPath = 0x08, kPathList = 0x10, kCount = 0x18,
-                        kCallback = 0x20;
+                        kCallback = 0x20, kReserved28 = 0x28;
 inline constexpr int32_t kExpectedCount = 1;
 }  // namespace module_list
 
 namespace page_settings {
 inline constexpr size_t kVersion = 0x00, kModeCode = 0x04, kGamma = 0x28;
+// Fields the library only traces: kReserved0C is 3; the rest, six int32 from kReserved10 and
+// kZeroBlockBytes at kZeroBlock included, are 0.
+inline constexpr size_t kReserved08 = 0x08, kReserved0C = 0x0C, kReserved10 = 0x10, kReserved2C = 0x2C,
+                        kZeroBlock = 0x30;
 inline constexpr uint16_t kExpectedVersion = 3;
 }  // namespace page_settings
 

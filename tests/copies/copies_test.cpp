@@ -235,7 +235,9 @@ TEST_F(Copies, SeveralCopiesShowTheTitleAndTwoBars) {
   ASSERT_TRUE(opened_);
   EXPECT_EQ(opened_->template_id, 112);
   EXPECT_EQ(opened_->title, copies_title(3));
-  if (english) EXPECT_EQ(u8(opened_->title), "Print Spool Status (3 Copies)");
+  if (english) {
+    EXPECT_EQ(u8(opened_->title), "Print Spool Status (3 Copies)");
+  }
   EXPECT_EQ(opened_->item_1041, dialog_template(112).items[0].text) << "the template's own text stays";
   ASSERT_EQ(opened_->bars.size(), 2u);
   const win::Progress_Info* copies = bar_at(*opened_, 25);
@@ -265,7 +267,6 @@ TEST_F(Copies, OneCopyShowsCurrentPageAndOnlyTheRowsBar) {
   EXPECT_EQ(opened_->template_id, 112);
   EXPECT_EQ(opened_->title, dialog_template(112).caption);
   EXPECT_EQ(opened_->item_1041, current_page_text());
-  if (english) EXPECT_EQ(opened_->item_1041, current_page_text());
   EXPECT_EQ(opened_->item_1042, u"");
   ASSERT_EQ(opened_->bars.size(), 1u);
   EXPECT_EQ(opened_->bars[0].rect.top, 25);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "raster.h"
-#include "raster_error.h"
+#include "driver_error.h"
 #include "rasterdraw.h"
 
 namespace kervo::test {

@@ -16,7 +16,7 @@
 #include "mxhost.h"
 #include "rasterdrcld.h"
 #include "rasterplcaps.h"
-#include "rasterplcf.h"
+#include "class_factory.h"
 #include "rasterplcfg.h"
 #include "rasterpldef.h"
 #include "test_support.h"

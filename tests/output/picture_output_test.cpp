@@ -208,7 +208,9 @@ TEST_F(Picture_Output, ShortWriteIsReportedOnceAndTheRestDropped) {
 std::u16string printer_message(size_t index, const char16_t* english) {
   auto texts = own_text_table(u"PrinterMessages");
   if (texts.size() != 8) return u"<no PrinterMessages table>";
-  if (std::u16string(texts[5]) == u"Other Error") EXPECT_EQ(std::u16string(texts[index]), english);
+  if (std::u16string(texts[5]) == u"Other Error") {
+    EXPECT_EQ(std::u16string(texts[index]), english);
+  }
   return texts[index];
 }
 
@@ -251,7 +253,9 @@ TEST_F(Picture_Output, LibraryResultsEndThePictureWithTheirText) {
     EXPECT_EQ(device_.m_progress, nullptr);
     EXPECT_FALSE(device_.m_plotter_io->is_ready());
     // What the library delivered after the failure was dropped, so the job never ends in the data.
-    if (!sent_.empty()) EXPECT_THROW(jobs(), kervo::prn::Format_Error);
+    if (!sent_.empty()) {
+      EXPECT_THROW(jobs(), kervo::prn::Format_Error);
+    }
   }
 }
 

@@ -1,13 +1,19 @@
-// The rendering-library records as the device fills them.
+// The rendering-library records as the device fills them, read by the library's own field names.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "output_fixture.h"
+#include "records.h"
 
 namespace {
 using namespace kervo::test;
+namespace js = kervo::render::job_settings;
+namespace ps = kervo::render::paper_settings;
+namespace ji = kervo::render::job_identity;
+namespace ml = kervo::render::module_list;
+namespace pg = kervo::render::page_settings;
 
 class Records : public Output_Fixture {
  protected:
@@ -20,7 +26,7 @@ class Records : public Output_Fixture {
     job_settings();
     Page_Settings page;
     device_.fill_page_settings(page);
-    return page.i32(0x04);
+    return page.i32(pg::kModeCode);
   }
 };
 
@@ -48,8 +54,8 @@ TEST_F(Records, PrintModeRowFollowsResolutionKindAndCartridge) {
     device_.m_page_paper_kind[c.cartridge ? 1 : 0] = c.kind;
     Job_Settings job = job_settings();
     EXPECT_EQ(device_.m_print_mode_row, c.row);
-    EXPECT_EQ(job.i32(0x3C), c.media_type);
-    EXPECT_EQ(job.i32(0x0C), c.dpi == 360 ? 360 : 720);
+    EXPECT_EQ(job.i32(js::kMediaType), c.media_type);
+    EXPECT_EQ(job.i32(js::kResolution), c.dpi == 360 ? 360 : 720);
   }
 }
 
@@ -59,14 +65,17 @@ TEST_F(Records, ColourKindOneAt720) {
   for (int both_sides : {0, 1}) {
     device_.m_resolution_settings.both_side_process = both_sides;
     Job_Settings job = job_settings();
-    const std::pair<size_t, int32_t> fields[] = {{0x04, 7},     {0x08, 101}, {0x0C, 720}, {0x10, 720},
-                                                 {0x14, 1440},  {0x18, 1440}, {0x3C, 332}, {0x40, 1},
-                                                 {0x44, 0},     {0x48, both_sides ? 5 : 1}, {0x50, 0}, {0x68, 101}};
+    const std::pair<size_t, int32_t> fields[] = {
+        {js::kPrintMode, 7},        {js::kColourMode, 101},         {js::kResolution, 720},
+        {js::kResolutionY, 720},    {js::kOutputResolutionX, 1440}, {js::kOutputResolutionY, 1440},
+        {js::kMediaType, 332},      {js::kModeSource, 1},           {js::kPrintFlags, both_sides ? 5 : 1},
+        {js::kColourMode2, 101},    {js::kReserved44, 0},           {js::kReserved50, 0}};
     for (auto [offset, value] : fields) EXPECT_EQ(job.i32(offset), value) << std::hex << offset;
-    EXPECT_EQ(job.u16(0x00), 8);
-    EXPECT_EQ(job.u16(0x5C), 0xFFFF);
-    EXPECT_EQ(job.ptr(0x70), nullptr);
-    EXPECT_EQ(std::string(static_cast<const char*>(job.ptr(0xB8))), std::string(KERVO_HOST_DIR) + "/drv/K_RBN4Q2.DLL");
+    EXPECT_EQ(job.u16(js::kVersion), js::kExpectedVersion);
+    EXPECT_EQ(job.u16(js::kReserved5C), 0xFFFF);
+    EXPECT_EQ(job.ptr(js::kBorderless), nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(job.ptr(js::kLibraryPath))),
+              std::string(KERVO_HOST_DIR) + "/drv/K_RBN4Q2.DLL");
     EXPECT_EQ(mode_code(), 14);
   }
 }
@@ -101,11 +110,14 @@ TEST_F(Records, PageSettingsGammaAndConstants) {
     Page_Settings page;
     std::memset(page.bytes, 0xAB, sizeof page.bytes);
     device_.fill_page_settings(page);
-    EXPECT_EQ(page.i32(0x28), code);
-    EXPECT_EQ(page.u16(0x00), 3);
-    EXPECT_EQ(page.i32(0x0C), 3);
-    for (size_t offset : {0x08, 0x10, 0x14, 0x18, 0x1C, 0x20, 0x24, 0x2C}) EXPECT_EQ(page.i32(offset), 0);
-    for (size_t offset = 0x30; offset < 0x60; ++offset) EXPECT_EQ(page.bytes[offset], 0) << offset;
+    EXPECT_EQ(page.i32(pg::kGamma), code);
+    EXPECT_EQ(page.u16(pg::kVersion), pg::kExpectedVersion);
+    EXPECT_EQ(page.i32(pg::kReserved0C), 3);
+    EXPECT_EQ(page.i32(pg::kReserved08), 0);
+    EXPECT_EQ(page.i32(pg::kReserved2C), 0);
+    for (size_t offset = pg::kReserved10; offset < pg::kGamma; ++offset) EXPECT_EQ(page.bytes[offset], 0) << offset;
+    for (size_t offset = pg::kZeroBlock; offset < pg::kZeroBlock + kervo::render::kZeroBlockBytes; ++offset)
+      EXPECT_EQ(page.bytes[offset], 0) << offset;
   }
 }
 
@@ -133,15 +145,15 @@ TEST_F(Records, PaperSettings) {
     s.page_drying_time = 30;
     Paper_Settings paper;
     device_.fill_paper_settings(paper);
-    EXPECT_EQ(paper.u16(0x00), 3);
-    EXPECT_EQ(paper.i32(0x04), 1759);
-    EXPECT_EQ(paper.i32(0x08), c.scale);
-    EXPECT_EQ(paper.u16(0x0C), c.feed_bytes);
-    EXPECT_EQ(paper.u16(0x10), 5);
-    EXPECT_EQ(paper.u16(0x12), c.suction);
-    EXPECT_EQ(paper.u16(0x18), 30);
-    EXPECT_EQ(paper.u16(0x1A), c.platen_code);
-    EXPECT_EQ(paper.u16(0x20), c.tension_code);
+    EXPECT_EQ(paper.u16(ps::kVersion), ps::kExpectedVersion);
+    EXPECT_EQ(paper.i32(ps::kPaperId), 1759);
+    EXPECT_EQ(paper.i32(ps::kInkDensity), c.scale);
+    EXPECT_EQ(paper.u16(ps::kFeedOffset), c.feed_bytes);
+    EXPECT_EQ(paper.u16(ps::kThickness), 5);
+    EXPECT_EQ(paper.u16(ps::kSuction), c.suction);
+    EXPECT_EQ(paper.u16(ps::kDryingTime), 30);
+    EXPECT_EQ(paper.u16(ps::kPlatenGap), c.platen_code);
+    EXPECT_EQ(paper.u16(ps::kRollTension), c.tension_code);
   }
 }
 
@@ -155,7 +167,7 @@ class Identity : public Records {
   }
   std::string text(const Job_Identity& identity, size_t offset) {
     std::string t = static_cast<const char*>(identity.ptr(offset));
-    EXPECT_EQ(identity.i32(offset + 8), static_cast<int32_t>(t.size()));
+    EXPECT_EQ(identity.i32(offset + ji::kLengthAfter), static_cast<int32_t>(t.size()));
     return t;
   }
 };
@@ -175,8 +187,8 @@ TEST_F(Identity, NamesAreCutOnCharacterBoundaries) {
     setenv("KERVO_COMPUTER_NAME", (std::string(15, 'c')).c_str(), 1);
     Job_Identity identity;
     device_.fill_job_identity(identity);
-    EXPECT_EQ(text(identity, 0x18), c.expected);
-    EXPECT_EQ(text(identity, 0x38), std::string(15, 'c'));
+    EXPECT_EQ(text(identity, ji::kUserName), c.expected);
+    EXPECT_EQ(text(identity, ji::kComputerName), std::string(15, 'c'));
   }
 }
 
@@ -191,20 +203,21 @@ TEST_F(Identity, SystemTextAndConstants) {
     Job_Identity identity;
     std::memset(identity.bytes, 0xAB, sizeof identity.bytes);
     device_.fill_job_identity(identity);
-    EXPECT_EQ(text(identity, 0x60), c.text);
-    EXPECT_EQ(text(identity, 0x50), "KERVO MVX 1.00");
-    EXPECT_EQ(text(identity, 0x28), "site.vdk");
-    EXPECT_EQ(identity.u16(0x00), 5);
-    EXPECT_EQ(identity.u64(0x08), 0xABABABABABABABABull);  // written only with Color4Mode
-    for (size_t offset : {0x10, 0x44, 0x48, 0x78, 0x88}) EXPECT_EQ(identity.i32(offset), 0);
-    EXPECT_EQ(identity.ptr(0x70), nullptr);
-    EXPECT_EQ(identity.ptr(0x80), nullptr);
+    EXPECT_EQ(text(identity, ji::kOsText), c.text);
+    EXPECT_EQ(text(identity, ji::kDriverName), "KERVO MVX 1.00");
+    EXPECT_EQ(text(identity, ji::kJobName), "site.vdk");
+    EXPECT_EQ(identity.u16(ji::kVersion), ji::kExpectedVersion);
+    EXPECT_EQ(identity.u64(ji::kReserved08), 0xABABABABABABABABull);  // written only with Color4Mode
+    for (size_t offset : {ji::kReserved10, ji::kReserved44, ji::kReserved48, ji::kReserved78, ji::kReserved88})
+      EXPECT_EQ(identity.i32(offset), 0);
+    EXPECT_EQ(identity.ptr(ji::kReserved70), nullptr);
+    EXPECT_EQ(identity.ptr(ji::kReserved80), nullptr);
   }
   device_.m_color4_mode = 1;
   Job_Identity identity;
   std::memset(identity.bytes, 0xAB, sizeof identity.bytes);
   device_.fill_job_identity(identity);
-  EXPECT_EQ(identity.u64(0x08), 0u);
+  EXPECT_EQ(identity.u64(ji::kReserved08), 0u);
 }
 
 TEST_F(Records, ModuleListNamesTheFourthLibraryOnlyWithColor4Mode) {
@@ -213,14 +226,14 @@ TEST_F(Records, ModuleListNamesTheFourthLibraryOnlyWithColor4Mode) {
     device_.m_color4_mode = color4;
     Module_List modules;
     device_.fill_module_list(modules);
-    EXPECT_EQ(std::string(static_cast<const char*>(modules.ptr(0x00))), drv + "K_RBT8D1.DLL");
-    EXPECT_EQ(std::string(static_cast<const char*>(modules.ptr(0x08))), drv + "K_RUPY3C.DLL");
-    auto* list = static_cast<const char* const*>(modules.ptr(0x10));
+    EXPECT_EQ(std::string(static_cast<const char*>(modules.ptr(ml::kFirstPath))), drv + "K_RBT8D1.DLL");
+    EXPECT_EQ(std::string(static_cast<const char*>(modules.ptr(ml::kSecondPath))), drv + "K_RUPY3C.DLL");
+    auto* list = static_cast<const char* const*>(modules.ptr(ml::kPathList));
     EXPECT_EQ(std::string(list[0]), color4 ? drv + "K_FZL5MV.DLL" : drv);
     EXPECT_EQ(list[1], nullptr);
-    EXPECT_EQ(modules.i32(0x18), 1);
-    EXPECT_EQ(modules.ptr(0x20), reinterpret_cast<const void*>(&spool_write_callback));
-    EXPECT_EQ(modules.u64(0x28), 0u);
+    EXPECT_EQ(modules.i32(ml::kCount), ml::kExpectedCount);
+    EXPECT_EQ(modules.ptr(ml::kCallback), reinterpret_cast<const void*>(&spool_write_callback));
+    EXPECT_EQ(modules.u64(ml::kReserved28), 0u);
   }
 }
 
@@ -228,7 +241,7 @@ TEST_F(Records, PathsThatDoNotFitTheirBuffersAreLeftEmpty) {
   set_maker_folder(u"C:\\" + std::u16string(1010, u'f') + u"\\");
   EXPECT_FALSE(maker_library_paths_fit());
   Job_Settings job = job_settings();
-  EXPECT_STREQ(static_cast<const char*>(job.ptr(0xB8)), "");
+  EXPECT_STREQ(static_cast<const char*>(job.ptr(js::kLibraryPath)), "");
   set_maker_folder(u"C:\\" + std::u16string(1005, u'f') + u"\\");
   EXPECT_TRUE(maker_library_paths_fit());
 }

@@ -1,4 +1,5 @@
-// A rendering-library job filled in by hand at the records' offsets, and the library opened by dlopen.
+// A rendering-library job filled in by hand by the library's own field names, and the library opened
+// by dlopen.
 #pragma once
 
 #include <dlfcn.h>
@@ -9,9 +10,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "records.h"
+
 namespace kervo::test {
+
+// The library's own names of its record fields.
+namespace js = kervo::render::job_settings;
+namespace ps = kervo::render::paper_settings;
+namespace ji = kervo::render::job_identity;
+namespace ml = kervo::render::module_list;
+namespace pg = kervo::render::page_settings;
+namespace bs = kervo::render::borderless_settings;
+namespace band = kervo::render::band;
 
 template <typename T, size_t N>
 void put(std::array<uint8_t, N>& record, size_t offset, T value) {
@@ -55,60 +68,60 @@ struct Job_Records {
   const char* path_list[2] = {nullptr, nullptr};
 
   Job_Records() {
-    auto& js = job_settings;
-    put<uint16_t>(js, 0x00, 8);
-    const int32_t mode[] = {7, 101, 720, 720, 1440, 1440, 16838, 23811, 16670, 23643, 16670, 23643, 0, 84};
-    for (size_t k = 0; k < std::size(mode); ++k) put<int32_t>(js, 0x04 + 4 * k, mode[k]);
-    put<int32_t>(js, 0x3C, 332);
-    put<int32_t>(js, 0x40, 1);
-    put<int32_t>(js, 0x48, 5);
-    put<int32_t>(js, 0x4C, static_cast<int32_t>(0x80000801u));
-    put<int32_t>(js, 0x54, 256);
-    put<int32_t>(js, 0x58, 257);
-    put<uint16_t>(js, 0x5C, 0xFFFF);
-    put<int32_t>(js, 0x68, 101);
+    const std::pair<size_t, int32_t> job_fields[] = {
+        {js::kPrintMode, 7},           {js::kColourMode, 101},         {js::kResolution, 720},
+        {js::kResolutionY, 720},       {js::kOutputResolutionX, 1440}, {js::kOutputResolutionY, 1440},
+        {js::kPaperWidth, 16838},      {js::kPaperLength, 23811},      {js::kPrintableWidth, 16670},
+        {js::kPrintableLength, 23643}, {js::kAreaWidth, 16670},        {js::kAreaLength, 23643},
+        {js::kOffset, 0},              {js::kMargin, 84},              {js::kMediaType, 332},
+        {js::kModeSource, 1},          {js::kPrintFlags, 5},           {js::kMediaFlags, int32_t(0x80000801u)},
+        {js::kMediaSource, 256},       {js::kPaperCode, 257},          {js::kColourMode2, 101},
+    };
+    put<uint16_t>(job_settings, js::kVersion, 8);
+    for (auto [offset, value] : job_fields) put<int32_t>(job_settings, offset, value);
+    put<uint16_t>(job_settings, js::kReserved5C, 0xFFFF);
 
-    auto& ps = paper_settings;
-    put<uint16_t>(ps, 0x00, 3);
-    put<int32_t>(ps, 0x04, 1759);
-    put<int32_t>(ps, 0x08, 1536);
-    put<uint16_t>(ps, 0x0C, static_cast<uint16_t>(-70));
-    put<uint16_t>(ps, 0x10, 5);
-    put<uint16_t>(ps, 0x12, 84);
-    put<uint16_t>(ps, 0x18, 30);
-    put<uint16_t>(ps, 0x1A, 3);
-    put<uint16_t>(ps, 0x20, 2);
+    put<uint16_t>(paper_settings, ps::kVersion, 3);
+    put<int32_t>(paper_settings, ps::kPaperId, 1759);
+    put<int32_t>(paper_settings, ps::kInkDensity, 1536);
+    put<uint16_t>(paper_settings, ps::kFeedOffset, static_cast<uint16_t>(-70));
+    put<uint16_t>(paper_settings, ps::kThickness, 5);
+    put<uint16_t>(paper_settings, ps::kSuction, 84);
+    put<uint16_t>(paper_settings, ps::kDryingTime, 30);
+    put<uint16_t>(paper_settings, ps::kPlatenGap, 3);
+    put<uint16_t>(paper_settings, ps::kRollTension, 2);
 
-    put<uint16_t>(job_identity, 0x00, 5);
-    put<uint16_t>(page_settings, 0x00, 3);
-    put<int32_t>(page_settings, 0x04, 14);
-    put<int32_t>(page_settings, 0x0C, 3);
-    put<int32_t>(page_settings, 0x28, 220);
-    put<int32_t>(borderless_settings, 0x00, 0x20001);
+    put<uint16_t>(job_identity, ji::kVersion, 5);
+    put<uint16_t>(page_settings, pg::kVersion, 3);
+    put<int32_t>(page_settings, pg::kModeCode, 14);
+    put<int32_t>(page_settings, pg::kReserved0C, 3);
+    put<int32_t>(page_settings, pg::kGamma, 220);
+    put<int32_t>(borderless_settings, bs::kWord, 0x20001);
 
-    put<int32_t>(module_list, 0x18, 1);
-    put(module_list, 0x20, &collect_printer_data);
+    put<int32_t>(module_list, ml::kCount, 1);
+    put(module_list, ml::kCallback, &collect_printer_data);
     link();
   }
 
   // Points every pointer field at its current target; call again after changing a text or path.
   void link() {
-    put<const void*>(job_settings, 0x88, paper_settings.data());
-    put<const void*>(job_settings, 0x90, job_identity.data());
-    put<const char*>(job_settings, 0xB8, library.c_str());
-    const std::string* texts[] = {&user, &job, &computer, &driver, &os};
-    const size_t offsets[] = {0x18, 0x28, 0x38, 0x50, 0x60};
-    for (size_t k = 0; k < 5; ++k) {
-      put<const char*>(job_identity, offsets[k], texts[k]->c_str());
-      put<int32_t>(job_identity, offsets[k] + 8, static_cast<int32_t>(texts[k]->size()));
+    put<const void*>(job_settings, js::kPaper, paper_settings.data());
+    put<const void*>(job_settings, js::kIdentity, job_identity.data());
+    put<const char*>(job_settings, js::kLibraryPath, library.c_str());
+    const std::pair<size_t, const std::string*> texts[] = {
+        {ji::kUserName, &user}, {ji::kJobName, &job}, {ji::kComputerName, &computer},
+        {ji::kDriverName, &driver}, {ji::kOsText, &os}};
+    for (auto [offset, text] : texts) {
+      put<const char*>(job_identity, offset, text->c_str());
+      put<int32_t>(job_identity, offset + ji::kLengthAfter, static_cast<int32_t>(text->size()));
     }
-    put<const char*>(module_list, 0x00, first.c_str());
-    put<const char*>(module_list, 0x08, second.c_str());
+    put<const char*>(module_list, ml::kFirstPath, first.c_str());
+    put<const char*>(module_list, ml::kSecondPath, second.c_str());
     path_list[0] = fourth.c_str();
-    put<const void*>(module_list, 0x10, path_list);
+    put<const void*>(module_list, ml::kPathList, path_list);
   }
 
-  void set_borderless() { put<const void*>(job_settings, 0x70, borderless_settings.data()); }
+  void set_borderless() { put<const void*>(job_settings, js::kBorderless, borderless_settings.data()); }
 };
 
 // One band as the driver sends it.
@@ -119,12 +132,14 @@ struct Band {
   std::array<uint8_t, 12> result{};
 
   Band(int32_t top, int32_t rows, int32_t width, const uint8_t* cells) {
-    put<int32_t>(header, 0x08, width);
-    put<int32_t>(header, 0x0C, rows);
-    put<int32_t>(buffer, 0x00, width * 4);
-    put<const void*>(buffer, 0x08, cells);
-    const int32_t r[] = {0, top, width, top + rows};
-    for (size_t k = 0; k < 4; ++k) put<int32_t>(rect, 4 * k, r[k]);
+    put<int32_t>(header, band::kHeaderWidth, width);
+    put<int32_t>(header, band::kHeaderRows, rows);
+    put<int32_t>(buffer, band::kBufferRowBytes, width * 4);
+    put<const void*>(buffer, band::kBufferCells, cells);
+    put<int32_t>(rect, band::kRectLeft, 0);
+    put<int32_t>(rect, band::kRectTop, top);
+    put<int32_t>(rect, band::kRectRight, width);
+    put<int32_t>(rect, band::kRectBottom, top + rows);
   }
 };
 

@@ -175,7 +175,7 @@ TEST_F(Rendering_Library_Test, HeaderCarriesTheSettingsReceived) {
 TEST_F(Rendering_Library_Test, TextIsCutAtItsLengthField) {
   Job_Records records;
   records.link();
-  put<int32_t>(records.job_identity, 0x20, 1);  // user name "h..." sent with length 1
+  put<int32_t>(records.job_identity, ji::kUserName + ji::kLengthAfter, 1);  // user name "h..." sent with length 1
   print_page(records, blank_page(2, 1), 2, 1);
   EXPECT_EQ(prn::parse(delivered.bytes)[0].header.user_name, "h");
 }
@@ -264,23 +264,31 @@ int band_after(Rendering_Library& lib, Job_Records& r, int bands_before, const s
 const Misuse_Case kMisuses[] = {
     {"InitJobWithoutHandleRoom", -4,
      [](auto& lib, auto& r) { return lib.init_job(nullptr, r.job_settings.data(), r.module_list.data()); }},
-    {"JobSettingsVersion", -10, [](auto& lib, auto& r) { put<uint16_t>(r.job_settings, 0x00, 7); return init_job(lib, r); }},
+    {"JobSettingsVersion", -10,
+     [](auto& lib, auto& r) {
+       put<uint16_t>(r.job_settings, js::kVersion, 7);
+       return init_job(lib, r);
+     }},
     {"PaperSettingsVersion", -10,
-     [](auto& lib, auto& r) { put<uint16_t>(r.paper_settings, 0x00, 2); return init_job(lib, r); }},
+     [](auto& lib, auto& r) { put<uint16_t>(r.paper_settings, ps::kVersion, 2); return init_job(lib, r); }},
     {"JobIdentityVersion", -10,
-     [](auto& lib, auto& r) { put<uint16_t>(r.job_identity, 0x00, 4); return init_job(lib, r); }},
+     [](auto& lib, auto& r) { put<uint16_t>(r.job_identity, ji::kVersion, 4); return init_job(lib, r); }},
     {"NoPaperSettings", -10,
-     [](auto& lib, auto& r) { put<const void*>(r.job_settings, 0x88, nullptr); return init_job(lib, r); }},
+     [](auto& lib, auto& r) { put<const void*>(r.job_settings, js::kPaper, nullptr); return init_job(lib, r); }},
     {"NoJobIdentity", -10,
-     [](auto& lib, auto& r) { put<const void*>(r.job_settings, 0x90, nullptr); return init_job(lib, r); }},
+     [](auto& lib, auto& r) { put<const void*>(r.job_settings, js::kIdentity, nullptr); return init_job(lib, r); }},
     {"NoModuleList", -10,
      [](auto& lib, auto& r) {
        void* job;
        return lib.init_job(&job, r.job_settings.data(), nullptr);
      }},
-    {"ModuleCountNotOne", -10, [](auto& lib, auto& r) { put<int32_t>(r.module_list, 0x18, 2); return init_job(lib, r); }},
+    {"ModuleCountNotOne", -10,
+     [](auto& lib, auto& r) {
+       put<int32_t>(r.module_list, ml::kCount, 2);
+       return init_job(lib, r);
+     }},
     {"NoWriteCallback", -15,
-     [](auto& lib, auto& r) { put<const void*>(r.module_list, 0x20, nullptr); return init_job(lib, r); }},
+     [](auto& lib, auto& r) { put<const void*>(r.module_list, ml::kCallback, nullptr); return init_job(lib, r); }},
     {"MissingCompanion", -10,
      [](auto& lib, auto& r) {
        r.second = drv_path("K_NONE00.DLL");
@@ -295,7 +303,7 @@ const Misuse_Case kMisuses[] = {
      }},
     {"MissingLibraryPath", -10,
      [](auto& lib, auto& r) {
-       put<const char*>(r.job_settings, 0xB8, nullptr);
+       put<const char*>(r.job_settings, js::kLibraryPath, nullptr);
        return init_job(lib, r);
      }},
     {"InitPageUnknownHandle", -5,
@@ -335,44 +343,58 @@ const Misuse_Case kMisuses[] = {
      }},
     {"PageSettingsVersion", -10,
      [](auto& lib, auto& r) {
-       put<uint16_t>(r.page_settings, 0x00, 2);
+       put<uint16_t>(r.page_settings, pg::kVersion, 2);
        return lib.init_page(started(lib, r), r.page_settings.data());
      }},
     {"NoPageSettings", -10, [](auto& lib, auto& r) { return lib.init_page(started(lib, r), nullptr); }},
     {"BandOfThreeRows", -10,
-     [](auto& lib, auto& r) { return band_after(lib, r, 0, [](Band& b) { put<int32_t>(b.header, 0x0C, 3); }); }},
+     [](auto& lib, auto& r) {
+       return band_after(lib, r, 0, [](Band& b) { put<int32_t>(b.header, band::kHeaderRows, 3); });
+     }},
     {"BandOfNoRows", -10,
-     [](auto& lib, auto& r) { return band_after(lib, r, 0, [](Band& b) { put<int32_t>(b.header, 0x0C, 0); }); }},
+     [](auto& lib, auto& r) {
+       return band_after(lib, r, 0, [](Band& b) { put<int32_t>(b.header, band::kHeaderRows, 0); });
+     }},
     {"RowLengthNotFourTimesWidth", -10,
-     [](auto& lib, auto& r) { return band_after(lib, r, 0, [](Band& b) { put<int32_t>(b.buffer, 0x00, 8 * 3); }); }},
+     [](auto& lib, auto& r) {
+       return band_after(lib, r, 0, [](Band& b) { put<int32_t>(b.buffer, band::kBufferRowBytes, 8 * 3); });
+     }},
     {"NoCells", -10,
-     [](auto& lib, auto& r) { return band_after(lib, r, 0, [](Band& b) { put<const void*>(b.buffer, 0x08, nullptr); }); }},
+     [](auto& lib, auto& r) {
+       return band_after(lib, r, 0, [](Band& b) { put<const void*>(b.buffer, band::kBufferCells, nullptr); });
+     }},
     {"TopSkipsARow", -10,
      [](auto& lib, auto& r) {
        return band_after(lib, r, 1, [](Band& b) {
-         put<int32_t>(b.rect, 0x04, 3);
-         put<int32_t>(b.rect, 0x0C, 5);
+         put<int32_t>(b.rect, band::kRectTop, 3);
+         put<int32_t>(b.rect, band::kRectBottom, 5);
        });
      }},
     {"TopRepeated", -10,
      [](auto& lib, auto& r) {
        return band_after(lib, r, 1, [](Band& b) {
-         put<int32_t>(b.rect, 0x04, 0);
-         put<int32_t>(b.rect, 0x0C, 2);
+         put<int32_t>(b.rect, band::kRectTop, 0);
+         put<int32_t>(b.rect, band::kRectBottom, 2);
        });
      }},
     {"BottomNotTopPlusRows", -10,
-     [](auto& lib, auto& r) { return band_after(lib, r, 0, [](Band& b) { put<int32_t>(b.rect, 0x0C, 1); }); }},
+     [](auto& lib, auto& r) {
+       return band_after(lib, r, 0, [](Band& b) { put<int32_t>(b.rect, band::kRectBottom, 1); });
+     }},
     {"RightNotWidth", -10,
-     [](auto& lib, auto& r) { return band_after(lib, r, 0, [](Band& b) { put<int32_t>(b.rect, 0x08, 7); }); }},
+     [](auto& lib, auto& r) {
+       return band_after(lib, r, 0, [](Band& b) { put<int32_t>(b.rect, band::kRectRight, 7); });
+     }},
     {"LeftNotZero", -10,
-     [](auto& lib, auto& r) { return band_after(lib, r, 0, [](Band& b) { put<int32_t>(b.rect, 0x00, 1); }); }},
+     [](auto& lib, auto& r) {
+       return band_after(lib, r, 0, [](Band& b) { put<int32_t>(b.rect, band::kRectLeft, 1); });
+     }},
     {"WidthChangesInPage", -10,
      [](auto& lib, auto& r) {
        return band_after(lib, r, 1, [](Band& b) {
-         put<int32_t>(b.header, 0x08, 4);
-         put<int32_t>(b.buffer, 0x00, 16);
-         put<int32_t>(b.rect, 0x08, 4);
+         put<int32_t>(b.header, band::kHeaderWidth, 4);
+         put<int32_t>(b.buffer, band::kBufferRowBytes, 16);
+         put<int32_t>(b.rect, band::kRectRight, 4);
        });
      }},
     {"NoBandRect", -10,
@@ -486,7 +508,7 @@ TEST_F(Trace_Test, OneLinePerCallWithEveryField) {
 
 TEST_F(Trace_Test, RefusedCallsAreTracedWithTheirResult) {
   Job_Records records;
-  put<const void*>(records.job_settings, 0x90, nullptr);
+  put<const void*>(records.job_settings, js::kIdentity, nullptr);
   void* job = nullptr;
   EXPECT_EQ(library->init_job(&job, records.job_settings.data(), nullptr), -10);
   EXPECT_EQ(library->terminate_page(reinterpret_cast<void*>(0x7777)), -5);

@@ -14,7 +14,7 @@ namespace {
 
 // The media size names that a language's capabilities file offers, in file order.
 std::vector<std::string> media_names(const std::string& language) {
-  const std::string text = read_text(fs::path(KERVO_SOURCE_DIR) / "resources" / language / "KERVO_Durnv.DRC");
+  const std::string text = read_text(fs::path(KERVO_GEN_DIR) / "resources" / language / "KERVO_Durnv.DRC");
   static const std::regex section(R"(\[\\media\\sizes\\([^\]\r\n]+)\])");
   std::vector<std::string> names;
   for (std::sregex_iterator it(text.begin(), text.end(), section), end; it != end; ++it) names.push_back((*it)[1]);

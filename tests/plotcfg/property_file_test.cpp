@@ -161,7 +161,7 @@ class Caps_Loader : public ::testing::Test {
     std::ofstream(where, std::ios::binary) << text;
   }
   static std::string shipped(const std::string& lang) {
-    std::ifstream in(fs::path(KERVO_SOURCE_DIR) / "resources" / lang / "KERVO_Durnv.DRC", std::ios::binary);
+    std::ifstream in(fs::path(KERVO_GEN_DIR) / "resources" / lang / "KERVO_Durnv.DRC", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 };

@@ -404,7 +404,9 @@ void expect_only_written(const Job_Settings& job, std::initializer_list<size_t> 
   for (size_t i = 0; i < Job_Settings::size; ++i) {
     bool in_field = false;
     for (size_t offset : written) in_field |= i >= offset && i < offset + 4;
-    if (!in_field) EXPECT_EQ(job.bytes[i], 0x5A) << "byte 0x" << std::hex << i;
+    if (!in_field) {
+      EXPECT_EQ(job.bytes[i], 0x5A) << "byte 0x" << std::hex << i;
+    }
   }
 }
 

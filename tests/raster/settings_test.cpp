@@ -5,7 +5,6 @@
 #include <string>
 
 #include "device_support.h"
-#include "rasterdevice.h"
 
 namespace {
 using namespace kervo::test;

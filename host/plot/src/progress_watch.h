@@ -22,7 +22,6 @@ class Progress_Watch {
 
   // Ends the watch: the observer goes, and the progress line is ended.
   void stop();
-  long long rows_stepped() const { return m_rows; }
   bool cancelled() const { return m_cancelled; }
 
  private:

@@ -169,7 +169,69 @@ WIN32_API DWORD GetTempPathW(DWORD size, LPWSTR buffer);
 WIN32_API int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 }
 
+// Files
+// A handle is only ever to a regular file: a name that is a symbolic link, a FIFO, a device or a folder
+// is refused with ERROR_ACCESS_DENIED, and a handle works on the file it opened, never on the name again.
+// Share modes are accepted; this system keeps no locks against other openers.
+typedef int64_t LONGLONG;
+union LARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  } u;
+  LONGLONG QuadPart;
+};
+typedef LARGE_INTEGER* PLARGE_INTEGER;
+struct SECURITY_ATTRIBUTES;  // not supported: pass null
+typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
+struct OVERLAPPED;  // not supported: pass null
+typedef OVERLAPPED* LPOVERLAPPED;
+
+#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
+#define GENERIC_READ 0x80000000u
+#define GENERIC_WRITE 0x40000000u
+#define FILE_SHARE_READ 0x1
+#define FILE_SHARE_WRITE 0x2
+#define FILE_SHARE_DELETE 0x4
+#define CREATE_NEW 1
+#define CREATE_ALWAYS 2
+#define OPEN_EXISTING 3
+#define OPEN_ALWAYS 4
+#define TRUNCATE_EXISTING 5
+#define FILE_ATTRIBUTE_NORMAL 0x80
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+#define MOVEFILE_REPLACE_EXISTING 0x1
+#define ERROR_PATH_NOT_FOUND 3
+#define ERROR_TOO_MANY_OPEN_FILES 4
+#define ERROR_ACCESS_DENIED 5
+#define ERROR_INVALID_HANDLE 6
+#define ERROR_NOT_ENOUGH_MEMORY 8
+#define ERROR_NOT_SAME_DEVICE 17
+#define ERROR_GEN_FAILURE 31
+#define ERROR_FILE_EXISTS 80
+#define ERROR_DISK_FULL 112
+#define ERROR_NEGATIVE_SEEK 131
+#define ERROR_ALREADY_EXISTS 183
+#define ERROR_FILENAME_EXCED_RANGE 206
+
+extern "C++" {
+// CREATE_ALWAYS and OPEN_ALWAYS set ERROR_ALREADY_EXISTS when the file was there, else no error.
+WIN32_API HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTRIBUTES security,
+                             DWORD creation, DWORD flags_and_attributes, HANDLE template_file);
+// Reads until the count is done or the file ends; writes the whole count unless an error stops it.
+// The bytes done are given back in either case.
+WIN32_API BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, LPOVERLAPPED overlapped);
+WIN32_API BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped);
+WIN32_API BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER new_position, DWORD method);
+WIN32_API BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
+WIN32_API BOOL CloseHandle(HANDLE handle);
+// A file without write permission for its owner is read-only: it is neither replaced nor deleted.
+// A move within one file system only; a name is replaced only with MOVEFILE_REPLACE_EXISTING.
+WIN32_API BOOL MoveFileExW(LPCWSTR existing, LPCWSTR new_name, DWORD flags);
+WIN32_API BOOL DeleteFileW(LPCWSTR path);
+}
+
 // Windows, dialogs and controls live in a header of their own.
-#if __has_include("win32_windows.h")
 #include "win32_windows.h"
-#endif

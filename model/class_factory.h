@@ -1,7 +1,7 @@
 // The driver's class factory: the first object the platform constructs from the driver.
 #pragma once
 #include "mx_plotter_def.h"
-#include "raster_error.h"
+#include "driver_error.h"
 
 class MX_RASTER_Plotter_Class_Factory : public MX_Std_Plotter_Class_Factory {
  public:

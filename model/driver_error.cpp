@@ -1,4 +1,4 @@
-#include "raster_error.h"
+#include "driver_error.h"
 
 #include "mfcdll1.h"
 

@@ -1,4 +1,4 @@
-#include "rasterplcf.h"
+#include "class_factory.h"
 
 #include "rasterdrcld.h"
 #include "rasterplcaps.h"

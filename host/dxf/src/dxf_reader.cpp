@@ -1,0 +1,308 @@
+#include "dxf_reader.h"
+
+#include <dl_creationadapter.h>
+#include <dl_dxf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <sstream>
+#include <variant>
+
+namespace kervo::dxf {
+
+namespace {
+
+constexpr double two_pi = 2 * std::numbers::pi;
+constexpr int max_array_count = 32767;  // rows and columns of an INSERT are 16-bit in the file
+
+// What the library does not hand over for an entity, gathered from its groups as they pass.
+struct Raw {
+  std::string kind;
+  std::size_t line = 0;
+  bool has_weight = false;
+  std::optional<double> w40, w41;
+  double const_width = 0;
+  int flags = 0;
+  std::vector<std::pair<std::optional<double>, std::optional<double>>> vertex_widths;
+  std::size_t n10 = 0, n11 = 0, n40 = 0;
+};
+
+double positive_sweep_end(double t0, double t1) {
+  while (t1 <= t0) t1 += two_pi;
+  return t1;
+}
+
+// Hatch arcs drawn clockwise keep their angles measured clockwise.
+Elliptic_Arc edge_arc(Point c, Point u, Point v, double a1, double a2, bool ccw) {
+  if (ccw) return {c, u, v, a1, positive_sweep_end(a1, a2)};
+  double t1 = -a2;
+  while (t1 >= -a1) t1 -= two_pi;
+  return {c, u, v, -a1, t1};
+}
+
+class Reader : public DL_CreationAdapter {
+ public:
+  explicit Reader(Dxf_Content& content) : c_(content) {}
+
+  void see(const Group& g) {
+    if (g.code == 0) {
+      finished_ = std::move(current_);
+      current_ = Raw();
+      current_.kind = g.value;
+      current_.line = g.line;
+      return;
+    }
+    Raw& r = current_;
+    if (g.code == 370) r.has_weight = true;
+    if (g.code == 10) ++r.n10;
+    if (g.code == 11) ++r.n11;
+    if (g.code == 70) r.flags = static_cast<int>(std::stoll(g.value));
+    if (r.kind == "LWPOLYLINE") {
+      if (g.code == 10) r.vertex_widths.emplace_back();
+      if (g.code == 40 && !r.vertex_widths.empty()) r.vertex_widths.back().first = std::stod(g.value);
+      if (g.code == 41 && !r.vertex_widths.empty()) r.vertex_widths.back().second = std::stod(g.value);
+      if (g.code == 43) r.const_width = std::stod(g.value);
+      return;
+    }
+    if (g.code == 40) ++r.n40, r.w40 = std::stod(g.value);
+    if (g.code == 41) r.w41 = std::stod(g.value);
+  }
+
+  void finish() { close_open(); }
+
+  void addLayer(const DL_LayerData& d) override {
+    Layer l;
+    const int color = attributes.getColor();
+    l.off = color < 0 || d.off;
+    l.color = std::abs(color) == 256 ? 7 : std::abs(color);
+    l.color24 = attributes.getColor24();
+    l.weight = finished_.has_weight ? attributes.getWidth() : -3;
+    l.frozen = (d.flags & 1) != 0;
+    c_.layers[d.name] = l;
+  }
+
+  void addBlock(const DL_BlockData& d) override {
+    close_open();
+    block_ = &c_.blocks[d.name];
+    *block_ = Block{{d.bpx, d.bpy}, {}};
+  }
+  void endBlock() override {
+    close_open();
+    block_ = nullptr;
+  }
+
+  void addPoint(const DL_PointData& d) override { add(Dot_Shape{{d.x, d.y}}, false); }
+  void addLine(const DL_LineData& d) override {
+    add(Curve{Path{{{{d.x1, d.y1}}, {{d.x2, d.y2}}}, false}}, false);
+  }
+  void addArc(const DL_ArcData& d) override {
+    const double r = d.radius, a1 = d.angle1 * std::numbers::pi / 180, a2 = d.angle2 * std::numbers::pi / 180;
+    add(Curve{Arc_Shape{{{d.cx, d.cy}, {r, 0}, {0, r}, a1, positive_sweep_end(a1, a2)}, false}}, true);
+  }
+  void addCircle(const DL_CircleData& d) override {
+    add(Curve{Arc_Shape{{{d.cx, d.cy}, {d.radius, 0}, {0, d.radius}, 0, two_pi}, true}}, true);
+  }
+  void addEllipse(const DL_EllipseData& d) override {
+    const double t1 = positive_sweep_end(d.angle1, d.angle2);
+    const bool closed = std::abs(t1 - d.angle1 - two_pi) < 1e-9;
+    add(Curve{Arc_Shape{{{d.cx, d.cy}, {d.mx, d.my}, {-d.my * d.ratio, d.mx * d.ratio}, d.angle1, t1}, closed}},
+        false);
+  }
+
+  void addPolyline(const DL_PolylineData& d) override {
+    close_open();
+    if (d.flags & (16 | 64)) {
+      ++c_.skipped["POLYLINE mesh"];
+      return;
+    }
+    poly_ = finished_;
+    open_ = make(Curve{Path{{}, (d.flags & 1) != 0}}, (d.flags & 8) == 0);
+  }
+  void addVertex(const DL_VertexData& d) override {
+    if (!open_ || !poly_) return;
+    auto* path = std::get_if<Path>(std::get_if<Curve>(&open_->shape));
+    if (!path) return;
+    Vertex v{{d.x, d.y}, d.bulge};
+    if (poly_->kind == "LWPOLYLINE") {
+      const auto i = path->v.size();
+      const auto& w = i < poly_->vertex_widths.size() ? poly_->vertex_widths[i] : decltype(poly_->vertex_widths)::value_type{};
+      v.w0 = w.first.value_or(poly_->const_width);
+      v.w1 = w.second.value_or(poly_->const_width);
+    } else {
+      if (finished_.flags & 16) return;  // a spline frame point, not on the curve
+      v.w0 = finished_.w40.value_or(poly_->w40.value_or(0));
+      v.w1 = finished_.w41.value_or(poly_->w41.value_or(0));
+    }
+    path->v.push_back(v);
+  }
+
+  void addSpline(const DL_SplineData& d) override {
+    close_open();
+    spline_ = finished_;
+    spline_fit_.clear();
+    spline_closed_ = (d.flags & 1) != 0;
+    open_ = make(Curve{Nurbs{static_cast<int>(d.degree), {}, {}, {}}}, false);
+  }
+  void addControlPoint(const DL_ControlPointData& d) override {
+    if (Nurbs* n = open_nurbs(); n && n->control.size() < spline_.n10) {
+      n->control.push_back({d.x, d.y});
+      n->weights.push_back(d.w);
+    }
+  }
+  void addFitPoint(const DL_FitPointData& d) override {
+    if (open_nurbs() && spline_fit_.size() < spline_.n11) spline_fit_.push_back({d.x, d.y});
+  }
+  void addKnot(const DL_KnotData& d) override {
+    if (Nurbs* n = open_nurbs(); n && n->knots.size() < spline_.n40) n->knots.push_back(d.k);
+  }
+
+  void addSolid(const DL_SolidData& d) override { add_quad(d); }
+  void addTrace(const DL_TraceData& d) override { add_quad(d); }
+
+  void addHatch(const DL_HatchData& d) override {
+    close_open();
+    if (!d.solid) {
+      ++c_.skipped["HATCH (pattern)"];
+      return;
+    }
+    open_ = make(Fill{}, true);
+  }
+  void addHatchLoop(const DL_HatchLoopData&) override {
+    if (Fill* f = open_fill()) f->rings.emplace_back();
+    ring_has_polyline_ = false;
+  }
+  void addHatchEdge(const DL_HatchEdgeData& e) override {
+    Fill* f = open_fill();
+    if (!f || f->rings.empty() || ring_has_polyline_) return;
+    if (auto curve = edge_curve(e)) f->rings.back().push_back(std::move(*curve));
+  }
+
+  void addInsert(const DL_InsertData& d) override {
+    Insert i{d.name, {d.ipx, d.ipy}, d.sx, d.sy, d.angle, std::clamp(d.cols, 1, max_array_count),
+             std::clamp(d.rows, 1, max_array_count), d.colSp, d.rowSp};
+    add(std::move(i), true);
+  }
+
+  void endEntity() override { close_open(); }
+  void endSequence() override { close_open(); }
+
+ private:
+  Entity make(Shape shape, bool uses_ocs) {
+    Entity e;
+    e.attr = {attributes.getLayer(), attributes.getColor(), attributes.getColor24(),
+              finished_.has_weight ? attributes.getWidth() : -1};
+    if (uses_ocs && getExtrusion()->getDirection()[2] < 0) e.ocs = Affine::scaling(-1, 1);
+    e.shape = std::move(shape);
+    e.line = finished_.line;
+    return e;
+  }
+
+  void store(Entity e) {
+    if (attributes.isInPaperSpace()) {
+      ++c_.skipped["paper space"];
+      return;
+    }
+    (block_ ? block_->entities : c_.entities).push_back(std::move(e));
+  }
+
+  void add(Shape shape, bool uses_ocs) {
+    close_open();
+    store(make(std::move(shape), uses_ocs));
+  }
+
+  void add_quad(const DL_TraceData& d) {
+    Path p{{}, true};
+    for (int k : {0, 1, 3, 2}) p.v.push_back({{d.x[k], d.y[k]}});
+    add(Fill{{{Curve{std::move(p)}}}}, true);
+  }
+
+  void close_open() {
+    if (!open_) return;
+    Entity e = std::move(*open_);
+    open_.reset();
+    if (auto* curve = std::get_if<Curve>(&e.shape); curve && std::holds_alternative<Nurbs>(*curve) &&
+                                                     std::get<Nurbs>(*curve).control.empty()) {
+      Path fit{{}, spline_closed_};
+      for (Point p : spline_fit_) fit.v.push_back({p});
+      *curve = std::move(fit);
+    }
+    store(std::move(e));
+  }
+
+  Nurbs* open_nurbs() {
+    auto* curve = open_ ? std::get_if<Curve>(&open_->shape) : nullptr;
+    return curve ? std::get_if<Nurbs>(curve) : nullptr;
+  }
+  Fill* open_fill() { return open_ ? std::get_if<Fill>(&open_->shape) : nullptr; }
+
+  std::optional<Curve> edge_curve(const DL_HatchEdgeData& e) {
+    switch (e.type) {
+      case 0: {
+        // Seed points after the boundary reach the library as another polyline edge of the last loop.
+        ring_has_polyline_ = true;
+        Path p{{}, true};
+        for (const auto& v : e.vertices)
+          if (v.size() >= 2) p.v.push_back({{v[0], v[1]}, v.size() >= 3 ? v[2] : 0});
+        return Curve{std::move(p)};
+      }
+      case 1:
+        return Curve{Path{{{{e.x1, e.y1}}, {{e.x2, e.y2}}}, false}};
+      case 2:
+        return Curve{Arc_Shape{edge_arc({e.cx, e.cy}, {e.radius, 0}, {0, e.radius}, e.angle1, e.angle2, e.ccw)}};
+      case 3:
+        return Curve{Arc_Shape{
+            edge_arc({e.cx, e.cy}, {e.mx, e.my}, {-e.my * e.ratio, e.mx * e.ratio}, e.angle1, e.angle2, e.ccw)}};
+      case 4: {
+        Nurbs n{static_cast<int>(e.degree), {}, e.rational ? e.weights : std::vector<double>{}, e.knots};
+        for (const auto& p : e.controlPoints)
+          if (p.size() >= 2) n.control.push_back({p[0], p[1]});
+        if (n.weights.size() != n.control.size()) n.weights.clear();
+        return Curve{std::move(n)};
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+
+  Dxf_Content& c_;
+  Raw current_, finished_;
+  std::optional<Raw> poly_;
+  Raw spline_;
+  std::vector<Point> spline_fit_;
+  bool spline_closed_ = false;
+  bool ring_has_polyline_ = false;
+  Block* block_ = nullptr;
+  std::optional<Entity> open_;
+};
+
+// The library reads lines of limited length; only texts, which are not drawn, come near it.
+std::string normalised(const std::vector<Group>& groups) {
+  constexpr std::size_t max_value = DL_DXF_MAXLINE - 24;
+  std::string text;
+  for (const auto& g : groups) {
+    text += std::to_string(g.code);
+    text += '\n';
+    text.append(g.value, 0, max_value);
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace
+
+void read_entities(const std::vector<Group>& groups, Dxf_Content& content) {
+  DL_Dxf dxf;
+  Reader reader(content);
+  std::istringstream nothing;
+  dxf.in(nothing, &reader);  // resets the library's reading state
+  std::istringstream stream(normalised(groups));
+  for (const auto& g : groups) {
+    reader.see(g);
+    dxf.readDxfGroups(stream, &reader);
+  }
+  reader.finish();
+}
+
+}  // namespace kervo::dxf
