@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Draws the pictures of the "Print Spool Status" windows as 24-bit BMP files beside this script.
+"""Draws the driver's pictures as 24-bit BMP files beside this script.
 
-    138 logo_138.bmp     the maker's logo, 112 x 24
-    139 printer_139.bmp  a large-format printer on its stand feeding a sheet, 96 x 93
-    140 folders_140.bmp  a stack of coloured file folders, 74 x 80
-    141 warning_141.bmp  a yellow warning sign with an exclamation mark, 74 x 80
+    138 logo_138.bmp        the maker's logo, 112 x 24            "Print Spool Status" windows
+    139 printer_139.bmp     a large-format printer on its stand feeding a sheet, 96 x 93
+    140 folders_140.bmp     a stack of coloured file folders, 74 x 80
+    141 warning_141.bmp     a yellow warning sign with an exclamation mark, 74 x 80
+    143 paper_roll_143.bmp  a roll of paper unwinding a sheet, 32 x 32 (carried, shown nowhere)
 
 Shapes are given in pixels of the finished picture, filled at 4 x 4 samples a pixel and averaged,
 so edges come out smooth. Backgrounds are the window face colour. Standard library only; run it
@@ -193,10 +194,31 @@ def warning():
     return p
 
 
+def paper_roll():
+    p = Picture(32, 32)
+    paper, shade, edge, core = (250, 250, 246), (212, 214, 208), (150, 152, 146), (120, 92, 60)
+    # The sheet leaving the bottom of the roll towards the viewer, under the roll.
+    p.polygon([(9, 21), (29, 17), (31, 29), (11, 31)], edge)
+    p.polygon([(9.6, 21.6), (28.4, 17.8), (30.2, 28.4), (11.4, 30.2)], paper)
+    for i in range(3):  # a few printed lines on it
+        p.line(13 + 0.3 * i, 24 + 2 * i, 25 + 0.3 * i, 21.8 + 2 * i, 0.8, (90, 120, 170))
+    # The roll: a body lying across, its far end hidden, its near end showing the core.
+    p.ellipse(26, 12, 4, 9, edge)
+    p.ellipse(26, 12, 3.2, 8.2, shade)
+    p.rect(8, 3, 26, 21, edge)
+    p.rect(8, 3.8, 26, 20.2, paper)
+    p.rect(8, 16, 26, 20.2, shade)  # the underside, turned from the light
+    p.ellipse(8, 12, 5, 9, edge)
+    p.ellipse(8, 12, 4.2, 8.2, paper)
+    p.ellipse(8, 12, 1.8, 3.6, core)
+    p.ellipse(8, 12, 0.9, 1.8, (60, 44, 28))
+    return p
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     for name, draw in (("logo_138", logo), ("printer_139", printer), ("folders_140", folders),
-                       ("warning_141", warning)):
+                       ("warning_141", warning), ("paper_roll_143", paper_roll)):
         draw().save_bmp(os.path.join(here, name + ".bmp"))
 
 

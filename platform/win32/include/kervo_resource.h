@@ -17,6 +17,7 @@ struct RES_DIALOG_ITEM {
   uint16_t id;
   int16_t x, y, cx, cy;
   uint32_t style;
+  uint32_t help_id = 0;  // help context id the control's WM_HELP carries; 0: none
 };
 
 struct RES_DIALOG {
