@@ -44,12 +44,46 @@ class MFC_API CObject {
   virtual ~CObject();
 };
 
-class MFC_API CCmdTarget : public CObject {};
+// Message maps: each class that has one lists its entries and names its base class's map.
+class CCmdTarget;
+class CWnd;
+struct AFX_MSGMAP_ENTRY;
+struct AFX_MSGMAP {
+  const AFX_MSGMAP* (*pfnGetBaseMap)();
+  const AFX_MSGMAP_ENTRY* lpEntries;
+};
+typedef void (CCmdTarget::*AFX_PMSG)();
+// What kind of handler an entry holds.
+enum AfxSig : UINT_PTR { AfxSig_end = 0, AfxSigCmd_v, AfxSigNotify_v, AfxSig_bHELPINFO, AfxSig_lwl };
+struct AFX_MSGMAP_ENTRY {
+  UINT nMessage;  // WM_COMMAND, WM_NOTIFY or a window message
+  UINT nCode;     // the notification code (low 16 bits)
+  UINT nID;       // the control ids nID to nLastID
+  UINT nLastID;
+  UINT_PTR nSig;
+  AFX_PMSG pfn;
+};
+// The parts of a WM_NOTIFY that a handler gets.
+struct AFX_NOTIFY {
+  LRESULT* pResult;
+  NMHDR* pNMHDR;
+};
+
+class MFC_API CCmdTarget : public CObject {
+ public:
+  // Runs the handler the maps hold for a command (nCode: notification code, WM_NOTIFY in the high word).
+  virtual BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo);
+
+ protected:
+  static const AFX_MSGMAP* GetThisMessageMap();
+  virtual const AFX_MSGMAP* GetMessageMap() const;
+};
 
 class MFC_API CWinThread : public CCmdTarget {
  public:
   virtual BOOL InitInstance();
   virtual int ExitInstance();
+  CWnd* m_pMainWnd = nullptr;
 };
 
 class MFC_API CWinApp : public CWinThread {
@@ -80,6 +114,8 @@ MFC_API HINSTANCE AfxGetInstanceHandle();
 MFC_API HINSTANCE AfxGetResourceHandle();
 MFC_API void AfxSetResourceHandle(HINSTANCE module);
 MFC_API int AfxMessageBox(LPCWSTR text, UINT type = MB_OK, UINT help_id = 0);
+MFC_API int AfxMessageBox(UINT prompt_id, UINT type = MB_OK, UINT help_id = UINT(-1));
+MFC_API CWnd* AfxGetMainWnd();
 
 // Switches to a module's state for the life of the object.
 class MFC_API AFX_MAINTAIN_STATE2 {
@@ -98,3 +134,6 @@ namespace kervo::mfc {
 // The application object constructed most recently and not yet claimed by a library entry.
 MFC_API CWinApp* take_constructed_app();
 }
+
+#include "afxwnd.h"
+

@@ -1,4 +1,5 @@
 #include "afxwin.h"
+#include "mfc_internal.h"
 
 namespace {
 AFX_MODULE_STATE host_state;  // the host program's own module
@@ -36,11 +37,11 @@ HINSTANCE AfxGetInstanceHandle() { return AfxGetModuleState()->m_hCurrentInstanc
 HINSTANCE AfxGetResourceHandle() { return AfxGetModuleState()->m_hCurrentResourceHandle; }
 void AfxSetResourceHandle(HINSTANCE module) { AfxGetModuleState()->m_hCurrentResourceHandle = module; }
 
-int AfxMessageBox(LPCWSTR text, UINT type, UINT) {
-  // The caption is the application's name, or the module's file name without its extension.
+CString kervo::mfc::app_caption() {
+  // The application's name, or the module's file name without its extension.
   std::u16string caption;
   if (CWinApp* app = AfxGetApp(); app && app->m_pszAppName) caption = app->m_pszAppName;
-  if (caption.empty() && AfxGetInstanceHandle()) {
+  if (caption.empty()) {  // no instance handle: the program itself
     WCHAR path[MAX_PATH * 4];
     if (GetModuleFileNameW(AfxGetInstanceHandle(), path, MAX_PATH * 4) > 0) {
       WCHAR name[MAX_PATH * 4];
@@ -48,5 +49,34 @@ int AfxMessageBox(LPCWSTR text, UINT type, UINT) {
       caption = name;
     }
   }
-  return MessageBoxW(nullptr, text, caption.c_str(), type);
+  return CString(caption);
 }
+
+CWnd* AfxGetMainWnd() {
+  CWinApp* app = AfxGetApp();
+  return app ? app->m_pMainWnd : nullptr;
+}
+
+// The box is owned by the active window, which waits for it.
+int AfxMessageBox(LPCWSTR text, UINT type, UINT) {
+  return MessageBoxW(GetActiveWindow(), text, kervo::mfc::app_caption(), type);
+}
+
+int AfxMessageBox(UINT prompt_id, UINT type, UINT) {
+  CString text;
+  text.LoadString(prompt_id);
+  return AfxMessageBox(text, type, prompt_id);
+}
+
+namespace kervo::mfc {
+namespace {
+thread_local MSG handled_message{};
+}
+const MSG& current_message() { return handled_message; }
+Current_Message::Current_Message(const MSG& msg) : previous_(handled_message) { handled_message = msg; }
+Current_Message::~Current_Message() { handled_message = previous_; }
+
+bool is_input(UINT message) {
+  return (message >= WM_KEYDOWN && message <= 0x0109) || (message >= WM_MOUSEMOVE && message <= 0x020E);
+}
+}  // namespace kervo::mfc

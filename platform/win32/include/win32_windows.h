@@ -189,3 +189,229 @@ WIN32_API UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR buffer, int size);
 WIN32_API LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wparam, LPARAM lparam);
 WIN32_API BOOL MapDialogRect(HWND dialog, LPRECT rect);
 }
+
+// ---- Messages, input, modal dialogs ------------------------------------------------------------
+// Input reaches windows through the thread's message queue, as on Windows: GetMessageW hands out
+// posted messages, then WM_PAINT for windows that need painting, and when there is nothing else lets
+// the scripted user (win32_script.h) take its next step. Every modal loop (dialog boxes, message
+// boxes, file dialogs, a class library's own) turns on GetMessageW.
+#include "kervo_resource.h"
+#include "win32_controls.h"
+#include "win32_gdi.h"
+#include "win32_commdlg.h"
+
+typedef UINT_PTR DWORD_PTR;
+typedef const RECT* LPCRECT;
+
+#define WM_SETFOCUS 0x0007
+#define WM_KILLFOCUS 0x0008
+#define WM_ERASEBKGND 0x0014
+#define WM_CANCELMODE 0x001F
+#define WM_NEXTDLGCTL 0x0028
+#define WM_DRAWITEM 0x002B
+#define WM_MEASUREITEM 0x002C
+#define WM_DELETEITEM 0x002D
+#define WM_COMPAREITEM 0x0039
+#define WM_NOTIFY 0x004E
+#define WM_HELP 0x0053
+#define WM_NCCREATE 0x0081
+#define WM_GETDLGCODE 0x0087
+#define WM_KEYDOWN 0x0100
+#define WM_KEYUP 0x0101
+#define WM_CHAR 0x0102
+#define WM_SYSCOMMAND 0x0112
+#define WM_ENTERIDLE 0x0121
+#define WM_MOUSEMOVE 0x0200
+#define WM_LBUTTONDOWN 0x0201
+#define WM_LBUTTONUP 0x0202
+#define WM_LBUTTONDBLCLK 0x0203
+#define WM_CAPTURECHANGED 0x0215
+#define WM_QUIT 0x0012
+#define DM_GETDEFID (WM_USER + 0)
+#define DM_SETDEFID (WM_USER + 1)
+#define DC_HASDEFID 0x534B
+#define SC_CLOSE 0xF060
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define MK_LBUTTON 0x0001
+#define GWLP_WNDPROC (-4)
+#define GWLP_HINSTANCE (-6)
+#define DWLP_DLGPROC 8
+#define WS_EX_CONTEXTHELP 0x00000400
+#define WS_EX_NOPARENTNOTIFY 0x00000004
+#define DS_3DLOOK 0x0004
+#define DS_CONTROL 0x0400
+#define DS_CONTEXTHELP 0x2000
+#define DS_NOIDLEMSG 0x0100
+#define SS_NOTIFY 0x00000100
+#define IDABORT 3
+#define IDRETRY 4
+#define IDIGNORE 5
+#define MB_ABORTRETRYIGNORE 0x2
+#define MB_RETRYCANCEL 0x5
+#define MB_ICONHAND MB_ICONERROR
+#define MB_ICONSTOP MB_ICONERROR
+#define MB_ICONEXCLAMATION MB_ICONWARNING
+#define MB_ICONASTERISK MB_ICONINFORMATION
+#define MB_TYPEMASK 0x000F
+#define MB_ICONMASK 0x00F0
+#define MB_DEFMASK 0x0F00
+#define MB_SYSTEMMODAL 0x1000
+#define MB_TASKMODAL 0x2000
+#define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
+#define GET_X_LPARAM(lp) ((int)(short)LOWORD(lp))
+#define GET_Y_LPARAM(lp) ((int)(short)HIWORD(lp))
+
+// Virtual keys
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_DELETE 0x2E
+#define VK_F1 0x70
+
+// What a control answers to WM_GETDLGCODE: the keys it handles itself.
+#define DLGC_WANTARROWS 0x0001
+#define DLGC_WANTTAB 0x0002
+#define DLGC_WANTALLKEYS 0x0004
+#define DLGC_HASSETSEL 0x0008
+#define DLGC_DEFPUSHBUTTON 0x0010
+#define DLGC_UNDEFPUSHBUTTON 0x0020
+#define DLGC_WANTCHARS 0x0080
+#define DLGC_STATIC 0x0100
+#define DLGC_BUTTON 0x2000
+
+struct MSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  DWORD time;
+  POINT pt;
+};
+typedef MSG* LPMSG;
+
+#define PM_NOREMOVE 0x0000
+#define PM_REMOVE 0x0001
+
+// WM_HELP
+#define HELPINFO_WINDOW 0x0001
+struct HELPINFO {
+  UINT cbSize;
+  int iContextType;
+  int iCtrlId;
+  HANDLE hItemHandle;
+  DWORD_PTR dwContextId;
+  POINT MousePos;
+};
+typedef HELPINFO* LPHELPINFO;
+
+// Window classes of one's own
+typedef WORD ATOM;
+struct WNDCLASSW {
+  UINT style;
+  WNDPROC lpfnWndProc;
+  int cbClsExtra;
+  int cbWndExtra;
+  HINSTANCE hInstance;
+  HANDLE hIcon;
+  HANDLE hCursor;
+  HBRUSH hbrBackground;
+  LPCWSTR lpszMenuName;
+  LPCWSTR lpszClassName;
+};
+#define CS_DBLCLKS 0x0008
+
+// Hooks: only WH_CBT's HCBT_CREATEWND, which a class library uses to take over windows it creates.
+struct HHOOK__;
+typedef HHOOK__* HHOOK;
+typedef LRESULT (*HOOKPROC)(int code, WPARAM wparam, LPARAM lparam);
+#define WH_CBT 5
+#define HCBT_CREATEWND 3
+struct CREATESTRUCTW {
+  LPVOID lpCreateParams;
+  HINSTANCE hInstance;
+  HMENU hMenu;
+  HWND hwndParent;
+  int cy;
+  int cx;
+  int y;
+  int x;
+  LONG style;
+  LPCWSTR lpszName;
+  LPCWSTR lpszClass;
+  DWORD dwExStyle;
+};
+struct CBT_CREATEWNDW {
+  CREATESTRUCTW* lpcs;
+  HWND hwndInsertAfter;
+};
+
+// A dialog template in memory: the record that LockResource gives for RT_DIALOG.
+typedef RES_DIALOG DLGTEMPLATE;
+typedef const DLGTEMPLATE* LPCDLGTEMPLATEW;
+
+// The names without W, as a program built for wide characters has them.
+typedef CREATESTRUCTW CREATESTRUCT;
+typedef LPCDLGTEMPLATEW LPCDLGTEMPLATE;
+typedef WNDCLASSW WNDCLASS;
+typedef OPENFILENAMEW OPENFILENAME;
+
+extern "C++" {
+// Messages and the queue
+WIN32_API BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+WIN32_API void PostQuitMessage(int exit_code);
+WIN32_API BOOL GetMessageW(LPMSG msg, HWND window, UINT first, UINT last);
+WIN32_API BOOL PeekMessageW(LPMSG msg, HWND window, UINT first, UINT last, UINT remove);
+WIN32_API BOOL TranslateMessage(const MSG* msg);
+WIN32_API LRESULT DispatchMessageW(const MSG* msg);
+WIN32_API BOOL IsDialogMessageW(HWND dialog, LPMSG msg);
+WIN32_API LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+WIN32_API LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+WIN32_API ATOM RegisterClassW(const WNDCLASSW* window_class);
+WIN32_API BOOL UnregisterClassW(LPCWSTR class_name, HINSTANCE instance);
+WIN32_API HHOOK SetWindowsHookExW(int id, HOOKPROC proc, HINSTANCE instance, DWORD thread);
+WIN32_API BOOL UnhookWindowsHookEx(HHOOK hook);
+WIN32_API LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wparam, LPARAM lparam);
+WIN32_API DWORD GetCurrentThreadId();
+WIN32_API UINT RegisterWindowMessageW(LPCWSTR name);
+
+// Focus, capture, help
+WIN32_API HWND SetFocus(HWND window);
+WIN32_API HWND GetFocus();
+WIN32_API HWND SetCapture(HWND window);
+WIN32_API HWND GetCapture();
+WIN32_API BOOL ReleaseCapture();
+WIN32_API BOOL IsChild(HWND parent, HWND window);
+WIN32_API HWND GetWindow(HWND window, UINT command);
+WIN32_API BOOL SetWindowContextHelpId(HWND window, DWORD id);
+WIN32_API DWORD GetWindowContextHelpId(HWND window);
+WIN32_API BOOL ScreenToClient(HWND window, POINT* point);
+WIN32_API BOOL ClientToScreen(HWND window, POINT* point);
+
+// Modal and modeless dialogs
+WIN32_API INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR template_name, HWND owner, DLGPROC procedure,
+                                  LPARAM init_param);
+WIN32_API INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialog_template, HWND owner,
+                                          DLGPROC procedure, LPARAM init_param);
+WIN32_API HWND CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialog_template, HWND owner,
+                                          DLGPROC procedure, LPARAM init_param);
+WIN32_API BOOL EndDialog(HWND dialog, INT_PTR result);
+WIN32_API LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+WIN32_API HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
+WIN32_API BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+WIN32_API UINT IsDlgButtonChecked(HWND dialog, int id);
+}
+#define GW_HWNDNEXT 2
+#define GW_HWNDPREV 3
+#define GW_OWNER 4
+#define GW_CHILD 5

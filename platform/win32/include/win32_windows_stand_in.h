@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "win32_script.h"
 #include "windows.h"
 
 namespace kervo::win32 {

@@ -37,15 +37,26 @@ void set_message_box_echo(bool on) { echo = on; }
 
 using namespace kervo::win32;
 
-int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
-  std::lock_guard lock(box_mutex);
-  int answer = default_button(type);
-  if (!answers.empty()) {
-    answer = answers.front();
-    answers.pop_front();
+namespace kervo::win32 {
+// The message box window, answered by the scripted user (windows_message_box.cpp).
+int run_message_box(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, int default_answer);
+}
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  int answer = 0;
+  bool pushed = false;
+  {
+    std::lock_guard lock(box_mutex);
+    if (!answers.empty()) {
+      answer = answers.front();
+      answers.pop_front();
+      pushed = true;
+    }
   }
-  boxes.push_back({std::u16string(view(text)), std::u16string(view(caption)), type, answer});
   if (echo)
     std::fprintf(stderr, "[message box] %s: %s\n", to_utf8(view(caption)).c_str(), to_utf8(view(text)).c_str());
+  if (!pushed) answer = run_message_box(owner, text, caption, type, default_button(type));
+  std::lock_guard lock(box_mutex);
+  boxes.push_back({std::u16string(view(text)), std::u16string(view(caption)), type, answer});
   return answer;
 }

@@ -1,4 +1,5 @@
-// The behaviour of the standard controls: static texts and pictures, buttons, progress bars.
+// The behaviour of the standard controls: static texts and pictures, buttons, progress bars; the table of
+// built-in window classes.
 #include <algorithm>
 
 #include "windows_internal.h"
@@ -33,19 +34,122 @@ LRESULT static_proc(Window& w, UINT message, WPARAM wparam, LPARAM lparam) {
     fit_to_bitmap(w);
     return 0;
   }
+  if (message == WM_GETDLGCODE) return DLGC_STATIC;
   return default_proc(w, message, wparam, lparam);
 }
 
+DWORD button_type(const Window& w) { return w.style & BS_TYPEMASK; }
+
+// Auto radio buttons of one group: from the button starting the group to the next that starts one.
+void uncheck_group_but(Window& w) {
+  auto parent = find_window(w.parent);
+  if (!parent) return;
+  auto& kids = parent->children;
+  auto at = std::find(kids.begin(), kids.end(), w.handle);
+  auto first = at;
+  while (first != kids.begin()) {
+    auto c = find_window(*first);
+    if (c && (c->style & WS_GROUP)) break;
+    --first;
+  }
+  for (auto it = first; it != kids.end(); ++it) {
+    auto c = find_window(*it);
+    if (!c) continue;
+    if (it != first && (c->style & WS_GROUP)) break;
+    if (c->handle != w.handle && button_type(*c) == BS_AUTORADIOBUTTON && c->check) {
+      c->check = BST_UNCHECKED;
+      invalidate(*c);
+    }
+  }
+}
+
+// What a click does: an automatic box changes its state first, then the parent hears of the click.
+void click(Window& w) {
+  switch (button_type(w)) {
+    case BS_AUTOCHECKBOX:
+      w.check = w.check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+      break;
+    case BS_AUTO3STATE:
+      w.check = (w.check + 1) % 3;
+      break;
+    case BS_AUTORADIOBUTTON:
+      w.check = BST_CHECKED;
+      uncheck_group_but(w);
+      break;
+  }
+  invalidate(w);
+  command_to_parent(w, BN_CLICKED);
+}
+
+bool inside_client(const Window& w, LPARAM point) {
+  int x = GET_X_LPARAM(point), y = GET_Y_LPARAM(point);
+  return x >= 0 && y >= 0 && x < w.rect.right - w.rect.left && y < w.rect.bottom - w.rect.top;
+}
+
 LRESULT button_proc(Window& w, UINT message, WPARAM wparam, LPARAM lparam) {
+  bool group_box = button_type(w) == BS_GROUPBOX;
   switch (message) {
     case BM_GETCHECK:
       return w.check;
-    case BM_SETCHECK:
-      w.check = static_cast<int>(wparam) & 3;
+    case BM_SETCHECK: {
+      // Only three-state boxes show the indeterminate state; the others take it as checked.
+      bool three_state = button_type(w) == BS_3STATE || button_type(w) == BS_AUTO3STATE;
+      int check = std::min(static_cast<int>(wparam & 3), three_state ? BST_INDETERMINATE : BST_CHECKED);
+      if (w.check != check) invalidate(w);
+      w.check = check;
       return 0;
-    default:
-      return default_proc(w, message, wparam, lparam);
+    }
+    case BM_GETSTATE:
+      return w.check | (w.pushed ? BST_PUSHED : 0) | (GetFocus() == w.handle ? BST_FOCUS : 0);
+    case BM_SETSTATE:
+      w.pushed = wparam != 0;
+      invalidate(w);
+      return 0;
+    case BM_CLICK:
+      SendMessageW(w.handle, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+      SendMessageW(w.handle, WM_LBUTTONUP, 0, 0);
+      return 0;
+    case WM_LBUTTONDOWN:
+      if (group_box || (w.style & WS_DISABLED)) return 0;
+      SetFocus(w.handle);
+      w.pushed = true;
+      SetCapture(w.handle);
+      invalidate(w);
+      return 0;
+    case WM_LBUTTONUP:
+      if (!w.pushed) return 0;
+      w.pushed = false;
+      ReleaseCapture();
+      invalidate(w);
+      if (inside_client(w, lparam)) click(w);
+      return 0;
+    case WM_KEYDOWN:
+      if (wparam == VK_SPACE && !group_box) {
+        w.pushed = true;
+        invalidate(w);
+        return 0;
+      }
+      break;
+    case WM_KEYUP:
+      if (wparam == VK_SPACE && w.pushed) {
+        w.pushed = false;
+        invalidate(w);
+        click(w);
+        return 0;
+      }
+      break;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      invalidate(w);
+      if (w.style & BS_NOTIFY) command_to_parent(w, message == WM_SETFOCUS ? BN_SETFOCUS : BN_KILLFOCUS);
+      return 0;
+    case WM_GETDLGCODE:
+      if (group_box) return DLGC_STATIC;
+      if (is_push_button(w))
+        return DLGC_BUTTON | (button_type(w) == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+      return DLGC_BUTTON;
   }
+  return default_proc(w, message, wparam, lparam);
 }
 
 // Keeps the position inside the range, as every progress message does.
@@ -120,13 +224,16 @@ struct Window_Class {
   const char16_t* name;
   Control_Proc proc;
 };
-// Further controls (edit fields, combo boxes, sliders) add their class here.
 const Window_Class classes[] = {
-    {u"STATIC", static_proc},
-    {u"BUTTON", button_proc},
-    {PROGRESS_CLASSW, progress_proc},
+    {u"STATIC", static_proc},     {u"BUTTON", button_proc},        {PROGRESS_CLASSW, progress_proc},
+    {u"EDIT", edit_proc},         {u"COMBOBOX", combo_proc},       {TRACKBAR_CLASSW, trackbar_proc},
 };
 }  // namespace
+
+bool is_push_button(const Window& w) {
+  DWORD t = button_type(w);
+  return same_class(w.class_name, u"BUTTON") && (t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON);
+}
 
 Control_Proc class_proc(std::u16string_view name) {
   for (const Window_Class& c : classes)

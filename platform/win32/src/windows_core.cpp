@@ -10,7 +10,6 @@ namespace {
 std::mutex registry_mutex;
 std::map<HWND, std::shared_ptr<Window>> registry;  // handles grow, so the order is creation order
 uintptr_t next_handle = 0x10000;
-HWND active_window = nullptr;
 Window_Observer observer;
 
 std::shared_ptr<Window> checked(HWND handle) {
@@ -32,17 +31,12 @@ void unregister_window(HWND handle) {
   registry.erase(handle);
 }
 
-HWND top_level_of(HWND handle) {
-  auto window = find_window(handle);
-  while (window && (window->style & WS_CHILD) && window->parent) window = find_window(window->parent);
-  return window ? window->handle : nullptr;
-}
-
 // Where activation goes when the active window is hidden or destroyed: to its owner when it can take it.
 void pass_activation_from(const Window& window) {
-  if (active_window != window.handle) return;
+  if (active_handle() != window.handle) return;
   auto owner = find_window(window.owner);
-  active_window = owner && (owner->style & WS_VISIBLE) && !owner->destroying ? owner->handle : nullptr;
+  bool can_take = owner && (owner->style & WS_VISIBLE) && !(owner->style & WS_DISABLED) && !owner->destroying;
+  set_active(can_take ? owner->handle : nullptr);
 }
 
 POINT client_origin_on_screen(const Window& window) {
@@ -73,28 +67,31 @@ void destroy_tree(const std::shared_ptr<Window>& window) {
     window->style &= ~WS_VISIBLE;
     pass_activation_from(*window);
   }
+  forget_window(window->handle);
   SendMessageW(window->handle, WM_DESTROY, 0, 0);
   for (HWND child : std::vector<HWND>(window->children))
     if (auto c = find_window(child); c && !c->destroying) destroy_tree(c);
   SendMessageW(window->handle, WM_NCDESTROY, 0, 0);
   if (auto parent = find_window(window->parent)) std::erase(parent->children, window->handle);
-  if (active_window == window->handle) active_window = nullptr;
+  if (active_handle() == window->handle) set_active(nullptr);
+  forget_window(window->handle);
   unregister_window(window->handle);
 }
 
 LRESULT dispatch(Window& window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (window.dialog_proc) {
-    INT_PTR handled = window.dialog_proc(window.handle, message, wparam, lparam);
-    if (message == WM_INITDIALOG) return handled;
-    if (handled) return window.msg_result;
-    return default_proc(window, message, wparam, lparam);
-  }
+  if (is_dialog(window)) return dialog_window_proc(window, message, wparam, lparam);
   if (window.control) return window.control(window, message, wparam, lparam);
   return default_proc(window, message, wparam, lparam);
 }
 
+// What GetWindowLongPtrW(GWLP_WNDPROC) gives for the built-in behaviour, so a subclass can call it.
+LRESULT builtin_proc(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto w = find_window(handle);
+  return w ? dispatch(*w, message, wparam, lparam) : 0;
+}
+
 // A control or pop-up as CreateWindowExW makes it; owner already resolved.
-struct Window_Spec {
+struct Window_Request {
   DWORD ex_style;
   std::u16string class_name;
   std::u16string text;
@@ -105,35 +102,54 @@ struct Window_Spec {
   HINSTANCE instance;
 };
 
-HWND create(const Window_Spec& spec, Control_Proc proc, std::optional<Dialog_Font> font) {
+HWND create(const Window_Request& request, Control_Proc proc, WNDPROC own_proc, std::optional<Dialog_Font> font) {
   auto window = std::make_shared<Window>();
-  window->class_name = spec.class_name;
-  window->text = spec.text;
-  window->style = spec.style;
-  window->ex_style = spec.ex_style;
-  window->rect = spec.rect;
-  window->instance = spec.instance;
+  window->class_name = request.class_name;
+  window->text = request.text;
+  window->style = request.style;
+  window->ex_style = request.ex_style;
+  window->rect = request.rect;
+  window->instance = request.instance;
   window->control = proc;
+  window->proc = own_proc;
   window->font = std::move(font);
-  if (spec.style & WS_CHILD) {
-    auto parent = find_window(spec.parent_or_owner);
+  if (request.style & WS_CHILD) {
+    auto parent = find_window(request.parent_or_owner);
     if (!parent) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return nullptr;
     }
     window->parent = parent->handle;
-    window->id = spec.id;
+    window->id = request.id;
     register_window(window);
     parent->children.push_back(window->handle);
   } else {
-    window->owner = top_level_of(spec.parent_or_owner);
+    window->owner = top_level_of(request.parent_or_owner);
     register_window(window);
   }
-  if (SendMessageW(window->handle, WM_CREATE, 0, 0) == -1) {
+  CREATESTRUCTW cs{nullptr,
+                   request.instance,
+                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(request.id)),
+                   request.parent_or_owner,
+                   int(request.rect.bottom - request.rect.top),
+                   int(request.rect.right - request.rect.left),
+                   int(request.rect.top),
+                   int(request.rect.left),
+                   LONG(request.style),
+                   window->text.c_str(),
+                   window->class_name.c_str(),
+                   request.ex_style};
+  if (!run_create_hooks(window->handle, &cs)) {
+    if (auto parent = find_window(window->parent)) std::erase(parent->children, window->handle);
+    unregister_window(window->handle);
+    return nullptr;
+  }
+  if (SendMessageW(window->handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(window->handle);
     return nullptr;
   }
   notify(Window_Event::created, window->handle);
+  if (IsWindowVisible(window->handle)) invalidate_tree(*window);
   return window->handle;
 }
 
@@ -159,22 +175,37 @@ HWND create_dialog_window(HINSTANCE instance, const RES_DIALOG& t, HWND owner, D
   if (auto o = find_window(top_level_of(owner))) origin = client_origin_on_screen(*o);
   RECT rect{origin.x + client.left, origin.y + client.top, origin.x + client.right + insets.left + insets.right,
             origin.y + client.bottom + insets.top + insets.bottom};
-  Window_Spec spec{probe.ex_style, dialog_class, t.caption ? t.caption : u"", style & ~WS_VISIBLE, rect, owner, 0,
+  Window_Request request{probe.ex_style, dialog_class, t.caption ? t.caption : u"", style & ~WS_VISIBLE, rect, owner, 0,
                    instance};
-  HWND dialog = create(spec, nullptr, font);
+  HWND dialog = create(request, nullptr, nullptr, font);
   // Set only now: a dialog procedure's first message is WM_INITDIALOG, not WM_CREATE.
   if (auto w = find_window(dialog)) w->dialog_proc = procedure;
   return dialog;
+}
+
+template <class Item>
+DWORD item_ex_style(const Item& item) {
+  if constexpr (requires { item.ex_style; })
+    return item.ex_style;
+  else
+    return 0;
 }
 
 bool create_items(HWND dialog, HINSTANCE instance, const RES_DIALOG& t, SIZE base) {
   for (uint32_t i = 0; i < t.item_count; ++i) {
     const RES_DIALOG_ITEM& item = t.items[i];
     RECT r = map_dialog_units({item.x, item.y, item.x + item.cx, item.y + item.cy}, base);
-    if (!CreateWindowExW(0, item.class_name, item.text, item.style | WS_CHILD, r.left, r.top, r.right - r.left,
-                         r.bottom - r.top, dialog, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)), instance,
-                         nullptr))
-      return false;
+    // Dialogs give bordered controls the sunken edge of three-dimensional controls.
+    DWORD style = item.style | WS_CHILD, ex_style = item_ex_style(item);
+    if (style & WS_BORDER) {
+      style &= ~WS_BORDER;
+      ex_style |= WS_EX_CLIENTEDGE;
+    }
+    HWND control = CreateWindowExW(ex_style, item.class_name, item.text, style, r.left, r.top, r.right - r.left,
+                                   r.bottom - r.top, dialog, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(item.id)),
+                                   instance, nullptr);
+    if (!control) return false;
+    if (auto w = find_window(control)) w->help_id = item.help_id;
   }
   return true;
 }
@@ -185,6 +216,66 @@ HWND first_tab_stop(const Window& dialog) {
   return nullptr;
 }
 }  // namespace
+
+HWND create_dialog(HINSTANCE instance, const RES_DIALOG& t, HWND owner, DLGPROC procedure, LPARAM param,
+                   int template_id) {
+  HWND dialog = create_dialog_window(instance, t, owner, procedure);
+  if (!dialog) return nullptr;
+  auto window = find_window(dialog);
+  window->template_id = template_id;
+  if (!create_items(dialog, instance, t, base_units_of(*window->font))) {
+    DWORD error = GetLastError();
+    DestroyWindow(dialog);
+    SetLastError(error);
+    return nullptr;
+  }
+  HWND first = first_tab_stop(*window);
+  if (SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param) && first && IsWindow(dialog))
+    focus_as_dialog(first);
+  if (!IsWindow(dialog)) return nullptr;
+  if (t.style & WS_VISIBLE) ShowWindow(dialog, SW_SHOWNORMAL);
+  return dialog;
+}
+
+HWND top_level_of(HWND handle) {
+  auto window = find_window(handle);
+  while (window && (window->style & WS_CHILD) && window->parent) window = find_window(window->parent);
+  return window ? window->handle : nullptr;
+}
+
+bool is_dialog(const Window& window) { return same_class(window.class_name, dialog_class); }
+
+LRESULT call_window(Window& window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (window.proc) return window.proc(window.handle, message, wparam, lparam);
+  return dispatch(window, message, wparam, lparam);
+}
+
+void invalidate(Window& window) { window.needs_paint = true; }
+
+void invalidate_tree(Window& window) {
+  window.needs_paint = true;
+  for (HWND child : window.children)
+    if (auto c = find_window(child)) invalidate_tree(*c);
+}
+
+HWND next_to_paint() {
+  std::vector<std::shared_ptr<Window>> order;
+  {
+    std::lock_guard lock(registry_mutex);
+    for (auto& [handle, window] : registry)
+      if (!(window->style & WS_CHILD)) order.push_back(window);
+  }
+  std::vector<std::shared_ptr<Window>> stack(order.rbegin(), order.rend());
+  while (!stack.empty()) {
+    auto w = stack.back();
+    stack.pop_back();
+    if (!(w->style & WS_VISIBLE) || w->destroying) continue;
+    if (w->needs_paint) return w->handle;
+    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+      if (auto c = find_window(*it)) stack.push_back(c);
+  }
+  return nullptr;
+}
 
 std::shared_ptr<Window> find_window(HWND handle) {
   std::lock_guard lock(registry_mutex);
@@ -205,6 +296,7 @@ LRESULT default_proc(Window& window, UINT message, WPARAM wparam, LPARAM lparam)
   switch (message) {
     case WM_SETTEXT:
       window.text = lparam ? std::u16string(view(reinterpret_cast<LPCWSTR>(lparam))) : std::u16string();
+      invalidate(window);
       notify(Window_Event::text_changed, window.handle);
       return TRUE;
     case WM_GETTEXT: {
@@ -217,6 +309,27 @@ LRESULT default_proc(Window& window, UINT message, WPARAM wparam, LPARAM lparam)
     }
     case WM_GETTEXTLENGTH:
       return static_cast<LRESULT>(window.text.size());
+    case WM_PAINT:
+      if (window.control && window.needs_paint) paint_unseen(window);
+      window.needs_paint = false;
+      return 0;
+    case WM_KEYDOWN:
+      if (wparam == VK_F1) request_help(window);
+      return 0;
+    case WM_HELP:
+      // Passed on to the parent, or from a top-level window to its owner.
+      if (HWND next = (window.style & WS_CHILD) ? window.parent : window.owner)
+        return SendMessageW(next, WM_HELP, wparam, lparam);
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wparam & 0xFFF0) == SC_CLOSE) SendMessageW(window.handle, WM_CLOSE, 0, 0);
+      return 0;
+    case WM_CLOSE:
+      DestroyWindow(window.handle);
+      return 0;
+    case user_focus:
+      focus_as_dialog(window.handle);
+      return 0;
     default:
       return 0;
   }
@@ -284,11 +397,12 @@ int MulDiv(int number, int numerator, int denominator) {
 HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR text, DWORD style, int x, int y, int width, int height,
                      HWND parent, HMENU menu_or_id, HINSTANCE instance, LPVOID) {
   Control_Proc proc = class_name ? class_proc(view(class_name)) : nullptr;
-  if (!proc) {
+  WNDPROC own_proc = class_name && !proc ? registered_class_proc(view(class_name)) : nullptr;
+  if (!proc && !own_proc) {
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
     return nullptr;
   }
-  Window_Spec spec{ex_style,
+  Window_Request request{ex_style,
                    std::u16string(view(class_name)),
                    std::u16string(view(text)),
                    style,
@@ -296,8 +410,8 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR text, DWORD sty
                    parent,
                    static_cast<int>(reinterpret_cast<UINT_PTR>(menu_or_id)),
                    instance};
-  HWND handle = create(spec, proc, std::nullopt);
-  if (handle && !(style & WS_CHILD) && (style & WS_VISIBLE) && !(style & WS_DISABLED)) active_window = handle;
+  HWND handle = create(request, proc, own_proc, std::nullopt);
+  if (handle && !(style & WS_CHILD) && (style & WS_VISIBLE) && !(style & WS_DISABLED)) set_active(handle);
   return handle;
 }
 
@@ -332,15 +446,26 @@ BOOL ShowWindow(HWND handle, int command) {
     w->style |= WS_VISIBLE;
   else
     w->style &= ~WS_VISIBLE;
-  if (show != static_cast<bool>(was_visible)) SendMessageW(handle, WM_SHOWWINDOW, show, 0);
+  if (show != static_cast<bool>(was_visible)) {
+    SendMessageW(handle, WM_SHOWWINDOW, show, 0);
+    if (show)
+      invalidate_tree(*w);
+    else
+      forget_window(handle);
+  }
   bool top_level = !(w->style & WS_CHILD);
   if (top_level && show && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE && !(w->style & WS_DISABLED))
-    active_window = handle;
+    set_active(handle);
   if (top_level && !show) pass_activation_from(*w);
   return was_visible;
 }
 
-BOOL UpdateWindow(HWND handle) { return IsWindow(handle); }
+BOOL UpdateWindow(HWND handle) {
+  auto w = checked(handle);
+  if (!w) return FALSE;
+  if (w->needs_paint && IsWindowVisible(handle)) SendMessageW(handle, WM_PAINT, 0, 0);
+  return TRUE;
+}
 
 BOOL EnableWindow(HWND handle, BOOL enable) {
   auto w = checked(handle);
@@ -351,6 +476,8 @@ BOOL EnableWindow(HWND handle, BOOL enable) {
   else
     w->style |= WS_DISABLED;
   if (was_disabled == static_cast<BOOL>(!enable)) return was_disabled;
+  invalidate(*w);
+  if (!enable) forget_window(handle);
   SendMessageW(handle, WM_ENABLE, enable ? TRUE : FALSE, 0);
   if (!enable) pass_activation_from(*w);
   return was_disabled;
@@ -360,6 +487,7 @@ BOOL MoveWindow(HWND handle, int x, int y, int width, int height, BOOL) {
   auto w = checked(handle);
   if (!w) return FALSE;
   w->rect = {x, y, x + std::max(width, 0), y + std::max(height, 0)};
+  invalidate_tree(*w);
   return TRUE;
 }
 
@@ -390,13 +518,13 @@ HWND GetParent(HWND handle) {
   return (w->style & WS_CHILD) ? w->parent : w->owner;
 }
 
-HWND GetActiveWindow() { return active_window; }
+HWND GetActiveWindow() { return active_handle(); }
 
 HWND SetActiveWindow(HWND handle) {
-  HWND previous = active_window;
+  HWND previous = active_handle();
   auto w = checked(handle);
   if (!w || (w->style & WS_CHILD)) return nullptr;
-  active_window = handle;
+  set_active(handle);
   return previous;
 }
 
@@ -430,10 +558,16 @@ LONG_PTR GetWindowLongPtrW(HWND handle, int index) {
       return w->id;
     case GWLP_USERDATA:
       return w->user_data;
+    case GWLP_WNDPROC:
+      return reinterpret_cast<LONG_PTR>(w->proc ? w->proc : builtin_proc);
+    case GWLP_HINSTANCE:
+      return reinterpret_cast<LONG_PTR>(w->instance);
     case DWLP_USER:
       return w->font ? w->dialog_user : 0;
     case DWLP_MSGRESULT:
       return w->font ? w->msg_result : 0;
+    case DWLP_DLGPROC:
+      return w->font ? reinterpret_cast<LONG_PTR>(w->dialog_proc) : 0;
   }
   SetLastError(ERROR_INVALID_PARAMETER);
   return 0;
@@ -456,11 +590,19 @@ LONG_PTR SetWindowLongPtrW(HWND handle, int index, LONG_PTR value) {
     case GWLP_USERDATA:
       w->user_data = value;
       break;
+    case GWLP_WNDPROC: {
+      auto proc = reinterpret_cast<WNDPROC>(value);
+      w->proc = proc == builtin_proc ? nullptr : proc;
+      break;
+    }
     case DWLP_USER:
       if (w->font) w->dialog_user = value;
       break;
     case DWLP_MSGRESULT:
       if (w->font) w->msg_result = value;
+      break;
+    case DWLP_DLGPROC:
+      if (w->font) w->dialog_proc = reinterpret_cast<DLGPROC>(value);
       break;
   }
   return old;
@@ -469,27 +611,23 @@ LONG_PTR SetWindowLongPtrW(HWND handle, int index, LONG_PTR value) {
 LRESULT SendMessageW(HWND handle, UINT message, WPARAM wparam, LPARAM lparam) {
   auto w = checked(handle);  // held for the call: the procedure may destroy its own window
   if (!w) return 0;
-  return dispatch(*w, message, wparam, lparam);
+  return call_window(*w, message, wparam, lparam);
 }
 
 HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR template_name, HWND owner, DLGPROC procedure, LPARAM init_param) {
   HRSRC found = FindResourceW(instance, template_name, RT_DIALOG);
   if (!found) return nullptr;
   const auto& t = *static_cast<const RES_DIALOG*>(LockResource(LoadResource(instance, found)));
-  HWND dialog = create_dialog_window(instance, t, owner, procedure);
-  if (!dialog) return nullptr;
-  auto window = find_window(dialog);
-  if (IS_INTRESOURCE(template_name)) window->template_id = t.id;
-  if (!create_items(dialog, instance, t, base_units_of(*window->font))) {
-    DWORD error = GetLastError();
-    DestroyWindow(dialog);
-    SetLastError(error);
+  return create_dialog(instance, t, owner, procedure, init_param, IS_INTRESOURCE(template_name) ? t.id : 0);
+}
+
+HWND CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW dialog_template, HWND owner, DLGPROC procedure,
+                                LPARAM init_param) {
+  if (!dialog_template) {
+    SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first_tab_stop(*window)), init_param);
-  if (!IsWindow(dialog)) return nullptr;
-  if (t.style & WS_VISIBLE) ShowWindow(dialog, SW_SHOWNORMAL);
-  return dialog;
+  return create_dialog(instance, *dialog_template, owner, procedure, init_param, dialog_template->id);
 }
 
 HWND GetDlgItem(HWND dialog, int id) {

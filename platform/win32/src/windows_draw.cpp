@@ -1,22 +1,18 @@
-// Drawing a window tree to pixels, in the plain look of a desktop dialog, and writing it as PNG.
+// Drawing windows to pixels in the classic desktop look, and writing them as PNG. The same painting
+// runs, into nothing, when a window paints in a modal loop, so owner-drawn entries and a trackbar's
+// custom draw reach their owner then too.
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "windows_internal.h"
 
 namespace kervo::win32 {
 namespace {
-constexpr uint32_t face_colour = 0xF0F0F0;
-constexpr uint32_t text_colour = 0x000000;
-constexpr uint32_t grey_text = 0x6D6D6D;
-constexpr uint32_t frame_dark = 0x646464;
-constexpr uint32_t frame_light = 0xA0A0A0;
-constexpr uint32_t caption_colour = 0x0078D7;
-constexpr uint32_t white = 0xFFFFFF;
-constexpr uint32_t button_face = 0xE1E1E1;
-constexpr uint32_t button_edge = 0xADADAD;
+using namespace colours;
+constexpr uint32_t black = 0x000000;
 constexpr uint32_t progress_back = 0xE6E6E6;
 constexpr uint32_t progress_fill = 0x06B025;
 constexpr uint32_t missing_colour = 0xD00000;
@@ -24,6 +20,7 @@ constexpr uint32_t missing_colour = 0xD00000;
 RECT intersect(const RECT& a, const RECT& b) {
   return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
+RECT inset(const RECT& r, int by) { return {r.left + by, r.top + by, r.right - by, r.bottom - by}; }
 int width_of(const RECT& r) { return r.right - r.left; }
 int height_of(const RECT& r) { return r.bottom - r.top; }
 
@@ -65,12 +62,47 @@ std::vector<std::u16string> wrap(Font& font, std::u16string_view text, int width
 
 enum class Align { left, centre, right };
 
+// Two-tone edges: top and left in one colour, bottom and right in another.
+void edge(Canvas& c, const RECT& r, uint32_t top_left, uint32_t bottom_right) {
+  if (width_of(r) <= 0 || height_of(r) <= 0) return;
+  c.fill({r.left, r.top, r.right - 1, r.top + 1}, top_left);
+  c.fill({r.left, r.top, r.left + 1, r.bottom - 1}, top_left);
+  c.fill({r.left, r.bottom - 1, r.right, r.bottom}, bottom_right);
+  c.fill({r.right - 1, r.top, r.right, r.bottom}, bottom_right);
+}
+void raised(Canvas& c, const RECT& r) {
+  edge(c, r, highlight, dark_shadow);
+  edge(c, inset(r, 1), light, shadow);
+}
+void sunken(Canvas& c, const RECT& r) {
+  edge(c, r, shadow, highlight);
+  edge(c, inset(r, 1), dark_shadow, light);
+}
+void dotted_frame(Canvas& c, const RECT& r) {
+  for (int x = r.left; x < r.right; x += 2) c.put(x, r.top, black), c.put(x, r.bottom - 1, black);
+  for (int y = r.top; y < r.bottom; y += 2) c.put(r.left, y, black), c.put(r.right - 1, y, black);
+}
+void line(Canvas& c, int x0, int y0, int x1, int y1, uint32_t colour) {
+  int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+  for (int i = 0; i <= steps; ++i)
+    c.put(x0 + (steps ? (x1 - x0) * i / steps : 0), y0 + (steps ? (y1 - y0) * i / steps : 0), colour);
+}
+void disc(Canvas& c, int cx, int cy, int radius, uint32_t colour) {
+  for (int y = -radius; y <= radius; ++y)
+    for (int x = -radius; x <= radius; ++x)
+      if (x * x + y * y <= radius * radius) c.put(cx + x, cy + y, colour);
+}
+
+// The classic check mark, 7 by 7 pixels.
+const char* const check_mark[7] = {"......x", ".....xx", "x...xxx", "xx.xxx.", "xxxxx..", ".xxx...", "..x...."};
+
 class Painter {
  public:
   explicit Painter(Canvas& canvas) : c_(canvas) {}
   std::vector<std::string> problems;
 
-  void window(const Window& w, POINT at, const RECT& clip) {
+  // A window and its visible children, at a place of the canvas.
+  void window(Window& w, POINT at, const RECT& clip) {
     RECT outer{at.x, at.y, at.x + width_of(w.rect), at.y + height_of(w.rect)};
     c_.clip = intersect(clip, outer);
     frame(w, outer);
@@ -79,10 +111,35 @@ class Painter {
     RECT inner_clip = intersect(clip, client);
     c_.clip = inner_clip;
     contents(w, client);
-    for (HWND child : w.children) {
+    for (HWND child : std::vector<HWND>(w.children)) {
       auto ch = find_window(child);
       if (ch && (ch->style & WS_VISIBLE))
         window(*ch, {client.left + ch->rect.left, client.top + ch->rect.top}, inner_clip);
+    }
+  }
+
+  // What a window shows inside its frame.
+  void contents(Window& w, const RECT& r) {
+    uint32_t ink = (w.style & WS_DISABLED) ? grey_text : text;
+    if (is_dialog(w))
+      c_.fill(r, face);
+    else if (!w.control)
+      own_class(w, r);
+    else if (same_class(w.class_name, u"STATIC"))
+      static_control(w, r, ink);
+    else if (same_class(w.class_name, u"BUTTON"))
+      button(w, r);
+    else if (same_class(w.class_name, u"EDIT"))
+      edit(w, r);
+    else if (same_class(w.class_name, u"COMBOBOX"))
+      combo(w, r);
+    else if (same_class(w.class_name, TRACKBAR_CLASSW))
+      trackbar(w, r);
+    else if (same_class(w.class_name, PROGRESS_CLASSW))
+      progress(w, r);
+    else {
+      c_.fill(r, colours::window);
+      text_in(w, {r.left + 2, r.top, r.right - 2, r.bottom}, w.text, Align::left, false, true, ink);
     }
   }
 
@@ -98,93 +155,161 @@ class Painter {
     if (std::find(problems.begin(), problems.end(), problem) == problems.end()) problems.push_back(problem);
   }
 
-  void text(const Window& w, const RECT& box, std::u16string_view raw, Align align, bool wrapped, bool middle,
-            uint32_t colour) {
+  void draw_line(Font& font, int x, int y, std::u16string_view shown, uint32_t colour) {
+    if (char32_t missing = font.draw(c_, x, y + font.ascent(), shown, colour)) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(missing));
+      note(std::string("no font has the character ") + code + " (set KERVO_UI_FALLBACK_FONT)");
+    }
+  }
+
+  // Grey text of a disabled control stands out of the face with a white shadow.
+  void text_in(const Window& w, const RECT& box, std::u16string_view raw, Align align, bool wrapped, bool middle,
+               uint32_t colour) {
     Font* font = font_for(w);
     if (!font || raw.empty()) return;
     std::u16string shown = without_mnemonics(raw);
     std::vector<std::u16string> lines =
         wrapped ? wrap(*font, shown, width_of(box)) : std::vector<std::u16string>{shown};
     int y = middle ? box.top + (height_of(box) - font->height() * int(lines.size())) / 2 : box.top;
-    for (const auto& line : lines) {
+    bool embossed = (w.style & WS_DISABLED) && colour == grey_text;
+    for (const auto& l : lines) {
       int x = box.left;
       if (align != Align::left) {
-        int room = width_of(box) - font->width(line);
+        int room = width_of(box) - font->width(l);
         x += align == Align::centre ? room / 2 : room;
       }
-      if (char32_t missing = font->draw(c_, x, y + font->ascent(), line, colour)) {
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(missing));
-        note(std::string("no font has the character ") + code + " (set KERVO_UI_FALLBACK_FONT)");
-      }
+      if (embossed) draw_line(*font, x + 1, y + 1, l, highlight);
+      draw_line(*font, x, y, l, colour);
       y += font->height();
     }
   }
 
   void frame(const Window& w, RECT r) {
     RECT in = frame_insets(w);
-    int edge = in.left;
-    if (edge >= 3 && !(w.ex_style & WS_EX_CLIENTEDGE)) {
-      c_.frame(r, frame_dark);
-      for (int i = 1; i < edge; ++i) c_.frame({r.left + i, r.top + i, r.right - i, r.bottom - i}, face_colour);
-    } else if (w.ex_style & WS_EX_CLIENTEDGE) {
-      c_.frame(r, frame_light);
-      for (int i = 1; i < edge; ++i) c_.frame({r.left + i, r.top + i, r.right - i, r.bottom - i}, frame_dark);
-    } else if (edge == 1) {
-      c_.frame(r, frame_dark);
+    bool outer_frame = (w.style & (WS_DLGFRAME | WS_THICKFRAME)) || (w.ex_style & WS_EX_DLGMODALFRAME);
+    if (outer_frame) {
+      edge(c_, r, light, dark_shadow);
+      edge(c_, inset(r, 1), highlight, shadow);
+      c_.frame(inset(r, 2), face);
+      r = inset(r, 3);
+    } else if (w.style & WS_BORDER) {
+      c_.frame(r, black);
+      r = inset(r, 1);
     }
-    if (in.top > edge) {
-      RECT bar{r.left + edge, r.top + edge, r.right - edge, r.top + in.top};
-      c_.fill(bar, caption_colour);
-      text(w, {bar.left + 5, bar.top, bar.right - 5, bar.bottom}, w.text, Align::left, false, true, white);
+    if (w.ex_style & WS_EX_CLIENTEDGE) {
+      sunken(c_, r);
+      r = inset(r, 2);
     }
+    if (w.ex_style & WS_EX_STATICEDGE) {
+      edge(c_, r, shadow, highlight);
+      r = inset(r, 1);
+    }
+    if (in.top - in.left > 0) caption(w, {r.left, r.top, r.right, r.top + in.top - in.left});
   }
 
-  void contents(const Window& w, const RECT& r) {
-    uint32_t ink = (w.style & WS_DISABLED) ? grey_text : text_colour;
-    if (same_class(w.class_name, dialog_class))
-      c_.fill(r, face_colour);
-    else if (same_class(w.class_name, u"STATIC"))
-      static_control(w, r, ink);
-    else if (same_class(w.class_name, u"BUTTON"))
-      button(w, r, ink);
-    else if (same_class(w.class_name, PROGRESS_CLASSW))
-      progress(w, r);
-    else {
-      c_.fill(r, white);
-      text(w, {r.left + 2, r.top, r.right - 2, r.bottom}, w.text, Align::left, false, true, ink);
+  void caption(const Window& w, const RECT& bar) {
+    bool active = active_handle() == w.handle;
+    uint32_t from = active ? colours::caption : inactive_caption, to = active ? caption_end : inactive_caption_end;
+    for (int x = bar.left; x < bar.right; ++x) {
+      int span = std::max(1, width_of(bar) - 1), k = x - bar.left;
+      uint32_t mixed = 0;
+      for (int shift = 0; shift <= 16; shift += 8)
+        mixed |= uint32_t((((from >> shift) & 0xFF) * (span - k) + ((to >> shift) & 0xFF) * k) / span) << shift;
+      c_.fill({x, bar.top, x + 1, bar.bottom - 1}, mixed);
     }
+    c_.fill({bar.left, bar.bottom - 1, bar.right, bar.bottom}, face);
+    int right = bar.right;
+    if (w.style & WS_SYSMENU) {
+      // The close box: a small raised button with a cross.
+      RECT box{bar.right - 18, bar.top + 2, bar.right - 2, bar.bottom - 3};
+      c_.fill(box, face);
+      raised(c_, box);
+      int cx = (box.left + box.right) / 2 - 1, cy = (box.top + box.bottom) / 2 - 1;
+      for (int d = 0; d <= 1; ++d) {
+        line(c_, cx - 3 + d, cy - 3, cx + 3 + d, cy + 3, black);
+        line(c_, cx + 3 + d, cy - 3, cx - 3 + d, cy + 3, black);
+      }
+      right = box.left;
+    }
+    Window plain = w;
+    plain.style &= ~WS_DISABLED;
+    text_in(plain, {bar.left + 4, bar.top, right - 2, bar.bottom - 1}, w.text, Align::left, false, true,
+            active ? highlight : light);
   }
 
-  void static_control(const Window& w, const RECT& r, uint32_t ink) {
+  void own_class(Window& w, const RECT& r) {
+    HDC dc = open_canvas_dc(&c_, {r.left, r.top}, c_.clip, w.handle);
+    set_paint_dc(w.handle, dc);
+    SendMessageW(w.handle, WM_PAINT, 0, 0);
+    set_paint_dc(w.handle, nullptr);
+    close_canvas_dc(dc);
+  }
+
+  void static_control(const Window& w, RECT r, uint32_t ink) {
+    if (w.style & SS_SUNKEN) {
+      edge(c_, r, shadow, highlight);
+      r = inset(r, 1);
+    }
     switch (w.style & SS_TYPEMASK) {
       case SS_BITMAP:
         return bitmap(w, r);
       case SS_BLACKRECT:
-        return c_.fill(r, text_colour);
+        return c_.fill(r, black);
       case SS_GRAYRECT:
-        return c_.fill(r, frame_light);
+        return c_.fill(r, shadow);
       case SS_WHITERECT:
-        return c_.fill(r, white);
+        return c_.fill(r, colours::window);
       case SS_BLACKFRAME:
-        return c_.frame(r, text_colour);
+        return c_.frame(r, black);
       case SS_GRAYFRAME:
-        return c_.frame(r, frame_light);
+        return c_.frame(r, shadow);
       case SS_WHITEFRAME:
-        return c_.frame(r, white);
+        return c_.frame(r, colours::window);
       case SS_ETCHEDHORZ:
-        return c_.fill({r.left, r.top, r.right, r.top + 1}, frame_light);
+        return edge(c_, {r.left, r.top, r.right, r.top + 2}, shadow, highlight);
       case SS_ETCHEDVERT:
-        return c_.fill({r.left, r.top, r.left + 1, r.bottom}, frame_light);
+        return edge(c_, {r.left, r.top, r.left + 2, r.bottom}, shadow, highlight);
       case SS_ETCHEDFRAME:
-        return c_.frame(r, frame_light);
+        edge(c_, r, shadow, highlight);
+        return edge(c_, inset(r, 1), highlight, shadow);
       case SS_ICON:
-        return;
+        return icon(w, r);
     }
     DWORD type = w.style & SS_TYPEMASK;
     Align align = type == SS_CENTER ? Align::centre : type == SS_RIGHT ? Align::right : Align::left;
     bool wrapped = type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT;
-    text(w, r, w.text, align, wrapped, (w.style & SS_CENTERIMAGE) != 0, ink);
+    text_in(w, r, w.text, align, wrapped, (w.style & SS_CENTERIMAGE) != 0, ink);
+  }
+
+  // The system's message box icons, named as resources: "#32513" hand, "#32514" question,
+  // "#32515" exclamation, "#32516" asterisk.
+  void icon(const Window& w, const RECT& r) {
+    int cx = r.left + 16, cy = r.top + 16;
+    Font* font = font_for(w);
+    auto glyph = [&](const char16_t* g, uint32_t colour) {
+      if (font) draw_line(*font, cx - font->width(g) / 2, cy - font->height() / 2, g, colour);
+    };
+    if (w.text == u"#32513") {
+      disc(c_, cx, cy, 14, 0x000000);
+      disc(c_, cx, cy, 13, 0xE00000);
+      for (int d = -1; d <= 1; ++d) {
+        line(c_, cx - 6 + d, cy - 6, cx + 6 + d, cy + 6, highlight);
+        line(c_, cx + 6 + d, cy - 6, cx - 6 + d, cy + 6, highlight);
+      }
+    } else if (w.text == u"#32515") {
+      for (int y = 0; y < 28; ++y) {
+        int half = y / 2 + 1;
+        c_.fill({cx - half, r.top + 2 + y, cx + half + 1, r.top + 3 + y}, y == 27 ? black : 0xF8D800);
+        c_.put(cx - half, r.top + 2 + y, black);
+        c_.put(cx + half, r.top + 2 + y, black);
+      }
+      glyph(u"!", black);
+    } else if (w.text == u"#32516" || w.text == u"#32514") {
+      disc(c_, cx, cy, 14, 0x1040C0);
+      disc(c_, cx, cy, 12, highlight);
+      glyph(w.text == u"#32516" ? u"i" : u"?", 0x1040C0);
+    }
   }
 
   void bitmap(const Window& w, const RECT& r) {
@@ -206,39 +331,205 @@ class Painter {
         c_.put(x + col, y + row, picture->pixels[size_t(row) * picture->width + col]);
   }
 
-  void button(const Window& w, const RECT& r, uint32_t ink) {
+  void button(const Window& w, const RECT& r) {
     DWORD type = w.style & BS_TYPEMASK;
-    if (type == BS_GROUPBOX) {
-      Font* font = font_for(w);
-      int half = font ? font->height() / 2 : 0;
-      c_.frame({r.left, r.top + half, r.right, r.bottom}, frame_light);
-      std::u16string label = without_mnemonics(w.text);
-      if (font && !label.empty()) {
-        c_.fill({r.left + 6, r.top, r.left + 10 + font->width(label), r.top + font->height()}, face_colour);
-        text(w, {r.left + 8, r.top, r.right, r.bottom}, w.text, Align::left, false, false, ink);
-      }
-      return;
-    }
+    bool disabled = (w.style & WS_DISABLED) != 0, focused = GetFocus() == w.handle;
+    uint32_t ink = disabled ? grey_text : text;
+    if (type == BS_GROUPBOX) return group_box(w, r, ink);
     bool box = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
     bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
-    if (!box && !radio) {
-      c_.fill(r, button_face);
-      c_.frame(r, type == BS_DEFPUSHBUTTON ? caption_colour : button_edge);
-      text(w, r, w.text, Align::centre, false, true, ink);
-      return;
-    }
+    if (!box && !radio) return push_button(w, r, type == BS_DEFPUSHBUTTON, focused, ink);
     int top = r.top + (height_of(r) - 13) / 2;
     RECT mark{r.left, top, r.left + 13, top + 13};
-    c_.fill(mark, white);
-    c_.frame(mark, 0x333333);
-    if (w.check == BST_CHECKED && box)
-      for (int i = 0; i < 7; ++i) {  // a tick: down three pixels, then up four
-        int y = i < 3 ? top + 6 + i : top + 8 - (i - 2);
-        c_.fill({mark.left + 3 + i, y, mark.left + 4 + i, y + 2}, text_colour);
+    if (radio) {
+      disc(c_, mark.left + 6, mark.top + 6, 6, shadow);
+      disc(c_, mark.left + 6, mark.top + 6, 5, disabled || w.pushed ? face : colours::window);
+      if (w.check) disc(c_, mark.left + 6, mark.top + 6, 2, ink);
+    } else {
+      sunken(c_, mark);
+      c_.fill(inset(mark, 2), disabled || w.pushed ? face : colours::window);
+      if (w.check == BST_CHECKED || w.check == BST_INDETERMINATE) {
+        uint32_t tick = w.check == BST_INDETERMINATE || disabled ? shadow : black;
+        for (int y = 0; y < 7; ++y)
+          for (int x = 0; x < 7; ++x)
+            if (check_mark[y][x] == 'x') c_.put(mark.left + 3 + x, mark.top + 3 + y, tick);
       }
-    else if (w.check != BST_UNCHECKED)
-      c_.fill({mark.left + 3, mark.top + 3, mark.right - 3, mark.bottom - 3}, text_colour);
-    text(w, {r.left + 17, r.top, r.right, r.bottom}, w.text, Align::left, false, true, ink);
+    }
+    RECT label{r.left + 17, r.top, r.right, r.bottom};
+    text_in(w, label, w.text, Align::left, false, true, ink);
+    if (focused && !w.text.empty())
+      if (Font* font = font_for(w)) {
+        int wide = font->width(without_mnemonics(w.text)), high = font->height();
+        int y = r.top + (height_of(r) - high) / 2;
+        dotted_frame(c_, {label.left - 1, y - 1, std::min<LONG>(label.left + wide + 2, r.right), y + high + 1});
+      }
+  }
+
+  void push_button(const Window& w, RECT r, bool is_default, bool focused, uint32_t ink) {
+    c_.fill(r, face);
+    if (is_default || focused) {
+      c_.frame(r, black);
+      r = inset(r, 1);
+    }
+    if (w.pushed) {
+      c_.frame(r, shadow);
+    } else {
+      raised(c_, r);
+    }
+    RECT label = w.pushed ? RECT{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1} : r;
+    text_in(w, label, w.text, Align::centre, false, true, ink);
+    if (focused) dotted_frame(c_, inset(r, 3));
+  }
+
+  void group_box(const Window& w, const RECT& r, uint32_t ink) {
+    Font* font = font_for(w);
+    int half = font ? font->height() / 2 : 0;
+    RECT frame{r.left, r.top + half, r.right, r.bottom};
+    c_.frame({frame.left, frame.top, frame.right - 1, frame.bottom - 1}, shadow);
+    edge(c_, {frame.left + 1, frame.top + 1, frame.right, frame.bottom}, highlight, highlight);
+    std::u16string label = without_mnemonics(w.text);
+    if (font && !label.empty()) {
+      c_.fill({r.left + 6, r.top, r.left + 10 + font->width(label), r.top + font->height()}, face);
+      text_in(w, {r.left + 8, r.top, r.right, r.bottom}, w.text, Align::left, false, false, ink);
+    }
+  }
+
+  void edit(const Window& w, const RECT& r) {
+    bool disabled = (w.style & WS_DISABLED) != 0;
+    c_.fill(r, disabled || (w.style & ES_READONLY) ? face : colours::window);
+    Font* font = font_for(w);
+    if (!font) return;
+    bool focused = GetFocus() == w.handle;
+    std::u16string shown = (w.style & ES_PASSWORD) ? std::u16string(w.text.size(), u'*') : w.text;
+    const Edit_State& e = w.edit;
+    size_t from = std::min({e.anchor, e.caret, shown.size()}), to = std::min(std::max(e.anchor, e.caret), shown.size());
+    int caret_x = font->width(std::u16string_view(shown).substr(0, std::min(e.caret, shown.size())));
+    int room = width_of(r) - 4;
+    int scroll = focused && caret_x > room ? caret_x - room : 0;
+    int x = r.left + 2 - scroll, y = r.top + (height_of(r) - font->height()) / 2;
+    RECT saved = c_.clip;
+    c_.clip = intersect(c_.clip, {r.left + 1, r.top, r.right - 1, r.bottom});
+    draw_line(*font, x, y, shown, disabled ? grey_text : text);
+    if (focused && from < to) {
+      int left = x + font->width(std::u16string_view(shown).substr(0, from));
+      std::u16string_view picked = std::u16string_view(shown).substr(from, to - from);
+      c_.fill({left, y, left + font->width(picked), y + font->height()}, selection);
+      draw_line(*font, left, y, picked, selection_text);
+    } else if (focused) {
+      c_.fill({x + caret_x, y, x + caret_x + 1, y + font->height()}, black);
+    }
+    c_.clip = saved;
+  }
+
+  void combo(Window& w, const RECT& r) {
+    bool disabled = (w.style & WS_DISABLED) != 0, focused = GetFocus() == w.handle && !w.combo.dropped;
+    RECT field_frame{r.left, r.top, r.right, r.top + w.combo.field_height + 6};
+    sunken(c_, field_frame);
+    RECT inner = inset(field_frame, 2);
+    RECT button{inner.right - 16, inner.top, inner.right, inner.bottom};
+    c_.fill(button, face);
+    if (w.combo.dropped)
+      c_.frame(button, shadow);
+    else
+      raised(c_, button);
+    int ax = (button.left + button.right) / 2 - 3 + (w.combo.dropped ? 1 : 0);
+    int ay = (button.top + button.bottom) / 2 - 2 + (w.combo.dropped ? 1 : 0);
+    for (int row = 0; row < 4; ++row)
+      c_.fill({ax + row, ay + row, ax + 7 - row, ay + row + 1}, disabled ? shadow : black);
+    RECT field{inner.left, inner.top, button.left, inner.bottom};
+    c_.fill(field, disabled ? face : colours::window);
+    const Combo_State& cb = w.combo;
+    bool picked = cb.selection >= 0 && cb.selection < int(cb.items.size());
+    if (w.style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) {
+      RECT item = inset(field, 1);
+      UINT state = ODS_COMBOBOXEDIT | (focused ? ODS_SELECTED | ODS_FOCUS : 0) | (disabled ? ODS_DISABLED : 0);
+      DRAWITEMSTRUCT d{ODT_COMBOBOX, UINT(w.id), picked ? UINT(cb.selection) : UINT(-1), ODA_DRAWENTIRE, state,
+                       w.handle, nullptr, {0, 0, 0, 0}, picked ? UINT_PTR(cb.items[size_t(cb.selection)].data) : 0};
+      // The owner draws in the control's own coordinates.
+      POINT origin{r.left, r.top};
+      d.rcItem = {item.left - origin.x, item.top - origin.y, item.right - origin.x, item.bottom - origin.y};
+      HDC dc = open_canvas_dc(&c_, origin, intersect(c_.clip, field), w.handle);
+      d.hDC = dc;
+      if (w.parent) SendMessageW(w.parent, WM_DRAWITEM, w.id, reinterpret_cast<LPARAM>(&d));
+      close_canvas_dc(dc);
+      return;
+    }
+    RECT item = inset(field, 1);
+    if (focused) c_.fill(item, selection);
+    if (picked)
+      text_in(w, {item.left + 2, item.top, item.right, item.bottom}, cb.items[size_t(cb.selection)].text, Align::left,
+              false, true, disabled ? grey_text : focused ? selection_text : text);
+    if (focused) dotted_frame(c_, item);
+  }
+
+  void trackbar(Window& w, const RECT& r) {
+    HDC dc = open_canvas_dc(&c_, {r.left, r.top}, c_.clip, w.handle);
+    NMCUSTOMDRAW cd{{w.handle, UINT_PTR(w.id), NM_CUSTOMDRAW}, CDDS_PREPAINT, dc, {0, 0, width_of(r), height_of(r)},
+                    0, (GetFocus() == w.handle ? CDIS_FOCUS : 0u) | ((w.style & WS_DISABLED) ? CDIS_DISABLED : 0u), 0};
+    auto tell = [&](DWORD stage, UINT_PTR piece) {
+      cd.dwDrawStage = stage;
+      cd.dwItemSpec = piece;
+      return w.parent ? SendMessageW(w.parent, WM_NOTIFY, w.id, reinterpret_cast<LPARAM>(&cd)) : 0;
+    };
+    LRESULT asked = tell(CDDS_PREPAINT, 0);
+    if (!(asked & CDRF_SKIPDEFAULT) && IsWindow(w.handle)) {
+      c_.fill(r, face);
+      bool parts = (asked & CDRF_NOTIFYITEMDRAW) != 0;
+      if (!parts || !(tell(CDDS_ITEMPREPAINT, TBCD_TICS) & CDRF_SKIPDEFAULT)) ticks(w, r);
+      if (!parts || !(tell(CDDS_ITEMPREPAINT, TBCD_CHANNEL) & CDRF_SKIPDEFAULT)) channel(w, r);
+      if (!parts || !(tell(CDDS_ITEMPREPAINT, TBCD_THUMB) & CDRF_SKIPDEFAULT)) thumb(w, r);
+      if (GetFocus() == w.handle) dotted_frame(c_, r);
+      if (asked & CDRF_NOTIFYPOSTPAINT) tell(CDDS_POSTPAINT, 0);
+    }
+    close_canvas_dc(dc);
+  }
+
+  void ticks(const Window& w, const RECT& r) {
+    if ((w.style & TBS_NOTICKS) || (w.style & TBS_VERT)) return;
+    const Trackbar_State& t = w.trackbar;
+    Trackbar_Geometry g = trackbar_geometry(w);
+    uint32_t ink = (w.style & WS_DISABLED) ? shadow : black;
+    auto tick = [&](int pos, int length) {
+      int x = r.left + trackbar_x_of(w, pos);
+      if (!(w.style & TBS_TOP) || (w.style & TBS_BOTH))
+        c_.fill({x, r.top + g.thumb.bottom + 2, x + 1, r.top + g.thumb.bottom + 2 + length}, ink);
+      if (w.style & (TBS_TOP | TBS_BOTH)) c_.fill({x, r.top + g.thumb.top - 2 - length, x + 1, r.top + g.thumb.top - 2}, ink);
+    };
+    int low = std::min(t.min, t.max), high = std::max(t.min, t.max);
+    tick(low, 4);
+    tick(high, 4);
+    if ((w.style & TBS_AUTOTICKS) && t.frequency > 0)
+      for (int64_t p = int64_t(low) + t.frequency; p < high; p += t.frequency) tick(int(p), 3);
+    for (int p : t.tics) tick(p, 3);
+  }
+
+  void channel(const Window& w, const RECT& r) {
+    RECT ch = trackbar_geometry(w).channel;
+    sunken(c_, {r.left + ch.left, r.top + ch.top, r.left + ch.right, r.top + ch.bottom});
+  }
+
+  void thumb(const Window& w, const RECT& r) {
+    RECT th = trackbar_geometry(w).thumb;
+    th = {r.left + th.left, r.top + th.top, r.left + th.right, r.top + th.bottom};
+    bool pointed = !(w.style & (TBS_BOTH | TBS_NOTICKS | TBS_TOP | TBS_VERT));
+    int point = pointed ? width_of(th) / 2 : 0;
+    RECT body{th.left, th.top, th.right, th.bottom - point};
+    c_.fill(body, face);
+    if (w.style & WS_DISABLED)
+      for (int y = body.top + 2; y < body.bottom - 1; ++y)
+        for (int x = body.left + 2 + (y % 2); x < body.right - 2; x += 2) c_.put(x, y, highlight);
+    if (!pointed) return raised(c_, th);
+    c_.fill({body.left, body.top, body.right - 1, body.top + 1}, highlight);
+    c_.fill({body.left, body.top, body.left + 1, body.bottom}, highlight);
+    c_.fill({body.right - 1, body.top, body.right, body.bottom}, dark_shadow);
+    c_.fill({body.right - 2, body.top + 1, body.right - 1, body.bottom}, shadow);
+    for (int i = 0; i < point; ++i) {
+      int y = body.bottom + i;
+      c_.fill({body.left + i + 1, y, body.right - i - 1, y + 1}, face);
+      c_.put(body.left + i, y, highlight);
+      c_.put(body.right - 1 - i, y, dark_shadow);
+      c_.put(body.right - 2 - i, y, shadow);
+    }
   }
 
   void progress(const Window& w, const RECT& r) {
@@ -290,6 +581,14 @@ void Canvas::frame(const RECT& r, uint32_t color) {
   fill({r.right - 1, r.top, r.right, r.bottom}, color);
 }
 
+void paint_unseen(Window& window) {
+  Canvas nothing;
+  Painter painter(nothing);
+  RECT in = frame_insets(window);
+  painter.contents(window, {0, 0, window.rect.right - window.rect.left - in.left - in.right,
+                            window.rect.bottom - window.rect.top - in.top - in.bottom});
+}
+
 Window_Picture draw_window(HWND handle) {
   Window_Picture out;
   auto w = find_window(handle);
@@ -300,7 +599,7 @@ Window_Picture draw_window(HWND handle) {
   Canvas canvas;
   canvas.width = std::max(0, width_of(w->rect));
   canvas.height = std::max(0, height_of(w->rect));
-  canvas.pixels.assign(size_t(canvas.width) * canvas.height, face_colour);
+  canvas.pixels.assign(size_t(canvas.width) * canvas.height, face);
   Painter painter(canvas);
   painter.window(*w, {0, 0}, {0, 0, canvas.width, canvas.height});
   out.width = canvas.width;
