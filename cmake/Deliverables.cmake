@@ -11,8 +11,11 @@ set(KERVO_RASTER_SOURCES
   raster/media_sizes.cpp raster/name_codes.cpp raster/print_modes.cpp raster/raster.cpp
   raster/rasterbuffer.cpp raster/rastercopies.cpp raster/rasterdeferred.cpp raster/rasterdraw.cpp
   raster/rastergeom.cpp raster/rasteroutput.cpp raster/rasterrecords.cpp)
+set(KERVO_UI_SOURCES
+  ui/advanced_definitions.cpp ui/color_lists.cpp ui/default_paper_values.cpp ui/definition_file.cpp)
 list(TRANSFORM KERVO_MODEL_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
 list(TRANSFORM KERVO_RASTER_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
+list(TRANSFORM KERVO_UI_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
 
 # kervo_driver_layer(<layer> <tag> <sources> <folders it may include>)
 function(kervo_driver_layer layer tag sources folders)
@@ -28,8 +31,10 @@ endfunction()
 foreach(tag IN LISTS KERVO_SERIES_TAGS)
   kervo_driver_layer(model ${tag} "${KERVO_MODEL_SOURCES}" "model")
   kervo_driver_layer(raster ${tag} "${KERVO_RASTER_SOURCES}" "raster;model")
+  kervo_driver_layer(ui ${tag} "${KERVO_UI_SOURCES}" "ui;model")
   set(KERVO_DRIVER_OBJECTS_${tag}
-    $<TARGET_OBJECTS:kervo_model_${tag}> $<TARGET_OBJECTS:kervo_raster_${tag}>)
+    $<TARGET_OBJECTS:kervo_model_${tag}> $<TARGET_OBJECTS:kervo_raster_${tag}>
+    $<TARGET_OBJECTS:kervo_ui_${tag}>)
 endforeach()
 foreach(name IN LISTS KERVO_DELIVERABLES)
   set(tag ${KERVO_${name}_TAG})

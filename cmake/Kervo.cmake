@@ -157,7 +157,7 @@ function(kervo_carry_driver target tag dir)
   target_link_libraries(${target} PRIVATE ${libs})
   set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
   target_include_directories(${target} PRIVATE ${KERVO_GEN_DIR}/series/${tag}
-    ${CMAKE_SOURCE_DIR}/model ${CMAKE_SOURCE_DIR}/raster)
+    ${CMAKE_SOURCE_DIR}/model ${CMAKE_SOURCE_DIR}/raster ${CMAKE_SOURCE_DIR}/ui)
   target_compile_definitions(${target} PRIVATE KERVO_TEST_DELIVERABLE="${deliverable}"
     KERVO_TEST_LANGUAGE_FOLDER="${KERVO_LANGUAGE_${lang}_FOLDER}")
   add_dependencies(${target} ${deliverable}Res)
