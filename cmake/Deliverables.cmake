@@ -12,7 +12,9 @@ set(KERVO_RASTER_SOURCES
   raster/rasterbuffer.cpp raster/rastercopies.cpp raster/rasterdeferred.cpp raster/rasterdraw.cpp
   raster/rastergeom.cpp raster/rasteroutput.cpp raster/rasterrecords.cpp)
 set(KERVO_UI_SOURCES
-  ui/advanced_definitions.cpp ui/color_lists.cpp ui/default_paper_values.cpp ui/definition_file.cpp)
+  ui/advanced_definitions.cpp ui/color_combo.cpp ui/color_lists.cpp ui/custom_configure.cpp
+  ui/default_paper_values.cpp ui/definition_file.cpp ui/dlg_custom_settings.cpp ui/dlg_detail_setting.cpp
+  ui/other_colors.cpp)
 list(TRANSFORM KERVO_MODEL_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
 list(TRANSFORM KERVO_RASTER_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
 list(TRANSFORM KERVO_UI_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)

@@ -115,9 +115,10 @@ function(kervo_platform_libs tag out)
   set(${out} win32 mfc morva_${tag} plotcfg_${tag} pm_${tag} mxhost_${tag} pictor PARENT_SCOPE)
 endfunction()
 
-# kervo_test(<name> SOURCES ... [LINK ...]): a GoogleTest program in tests/ registered with ctest.
+# kervo_test(<name> SOURCES ... [LINK ...] [PROPERTIES ...]): a GoogleTest program in tests/ registered with
+# ctest, its tests given the properties.
 function(kervo_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LINK;ENV" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;LINK;PROPERTIES" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LINK} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
@@ -125,7 +126,7 @@ function(kervo_test name)
   target_compile_definitions(${name} PRIVATE
     KERVO_HOST_DIR="${KERVO_HOST_DIR}" KERVO_DRIVER_DIR="${KERVO_DRIVER_DIR}"
     KERVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KERVO_TEST_DIR="${KERVO_TEST_DIR}" KERVO_GEN_DIR="${KERVO_GEN_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${A_ENV}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${A_PROPERTIES})
 endfunction()
 include(GoogleTest)
 

@@ -1,6 +1,7 @@
 #include "mfcdll1.h"
 
 #include <string>
+#include <vector>
 
 #include "deliverable.h"
 #include "kervo_series.h"
@@ -59,7 +60,22 @@ BOOL CMfcdll1App::InitInstance() {
   return FALSE;
 }
 
+namespace {
+std::vector<void (*)()>& unload_actions() {
+  static std::vector<void (*)()> actions;
+  return actions;
+}
+}  // namespace
+
+void at_driver_unload(void (*action)()) { unload_actions().push_back(action); }
+
 int CMfcdll1App::ExitInstance() {
+  auto& actions = unload_actions();
+  while (!actions.empty()) {
+    void (*action)() = actions.back();
+    actions.pop_back();
+    action();
+  }
   if (!m_resource_library) return 0;
   FreeLibrary(m_resource_library);
   m_resource_library = nullptr;

@@ -15,3 +15,7 @@ extern CMfcdll1App theApp;
 
 // The language resource library: module of every exception the driver throws and of its texts.
 HMODULE get_resource_handle();
+
+// Work for the driver library's unload, registered by the code that holds what it releases; run
+// last registered first.
+void at_driver_unload(void (*action)());

@@ -2,6 +2,7 @@
 // and list names), or those of another module such as a language resource library.
 #pragma once
 #include <span>
+#include <string>
 
 #include "windows.h"
 
@@ -12,3 +13,5 @@ std::span<const char16_t* const> text_table(HMODULE module, LPCWSTR name);
 HMODULE own_module();
 
 std::span<const char16_t* const> own_text_table(LPCWSTR name);
+// A string of the driver library's own string table; empty when it has none of that id.
+std::u16string own_string(UINT id);

@@ -43,9 +43,6 @@ void MX_RASTER_Plotter_Definition::initShoebox() {
   set_shoebox(shoebox.get());
 }
 
-bool MX_RASTER_Plotter_Definition::Custom_Config_UI_Available() { return false; }
-bool MX_RASTER_Plotter_Definition::CustomConfigure(HWND) { return false; }
-
 bool MX_RASTER_Plotter_Definition::get_driver_hints_helpfile(MX_String& file, MX_String& topic) {
   file.copy((std::u16string(u"drv_kervo_Durnv_") + kervo_deliverable_language + u".chm").c_str());
   topic.copy(u"html/menu01");

@@ -7,7 +7,7 @@ class MX_RASTER_Plotter_Definition : public MX_Std_Plotter_Definition {
  public:
   explicit MX_RASTER_Plotter_Definition(MX_Smart_Pointer<MX_Error_Handler> handler);
   ~MX_RASTER_Plotter_Definition() override;
-  // The Custom Properties dialog is not part of the driver yet: no settings user interface.
+  // The Custom Properties dialog (ui/custom_configure.cpp).
   KERVO_EXPORT bool Custom_Config_UI_Available() override;
   KERVO_EXPORT bool CustomConfigure(HWND parent) override;
   KERVO_EXPORT bool get_driver_hints_helpfile(MX_String& file, MX_String& topic) override;

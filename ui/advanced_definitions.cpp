@@ -7,6 +7,7 @@ std::array<PaperSlot, paper_slot_count> PaperSlots{};
 std::array<char, definition_text_size> DefinitionText{};
 Paper_Adjustments CurrentPaperValues{};
 int SettingsCommitted = 0;
+int DefaultsRecordIndex = 0;
 
 namespace {
 

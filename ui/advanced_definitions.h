@@ -70,6 +70,9 @@ extern std::array<char, definition_text_size> DefinitionText;
 extern Paper_Adjustments CurrentPaperValues;
 // 1 once OK has written settings that nothing changed since; Export needs it.
 extern int SettingsCommitted;
+// The record of DefaultPaperValues that Reset To Defaults of Paper Config takes; one outside the 80
+// records resets nothing.
+extern int DefaultsRecordIndex;
 
 // Text routines. Texts end at their first zero byte or at the end of the view, whichever comes
 // first; offsets count bytes from the start of the text.

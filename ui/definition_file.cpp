@@ -1,6 +1,7 @@
 #include "definition_file.h"
 
 #include <string>
+#include <vector>
 
 #include "advanced_definitions.h"
 #include "kervo_series.h"
@@ -78,7 +79,7 @@ int64_t GetFileLength(HANDLE file) {
 
 void CloseFileHandle(HANDLE file) { CloseHandle(file); }
 
-File_Read ReadDefinitionFile(LPCWSTR path, std::span<char> buffer) {
+File_Read ReadDefinitionFile(LPCWSTR path, std::span<char> buffer, size_t* length_read) {
   HANDLE file = OpenForRead(path);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
@@ -93,6 +94,7 @@ File_Read ReadDefinitionFile(LPCWSTR path, std::span<char> buffer) {
     const DWORD n = static_cast<DWORD>(length);
     if (ReadWhole(file, buffer.data(), n) == n) {
       buffer[n] = '\0';
+      if (length_read) *length_read = n;
       result = File_Read::read;
     }
   }
@@ -111,6 +113,30 @@ bool WriteDefinitionFile(LPCWSTR path, std::string_view bytes) {
   if (written && MoveFileExW(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING)) return true;
   DeleteFileW(temporary.c_str());
   return false;
+}
+
+bool CopyDefinitionFile(LPCWSTR from, LPCWSTR to) {
+  std::vector<char> bytes(definition_text_size);
+  size_t length = 0;
+  return ReadDefinitionFile(from, bytes, &length) == File_Read::read &&
+         WriteDefinitionFile(to, std::string_view(bytes.data(), length));
+}
+
+namespace {
+bool file_identity(LPCWSTR path, BY_HANDLE_FILE_INFORMATION& information) {
+  HANDLE file = OpenForRead(path);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool known = GetFileInformationByHandle(file, &information) != FALSE;
+  CloseFileHandle(file);
+  return known;
+}
+}  // namespace
+
+bool SameFile(LPCWSTR a, LPCWSTR b) {
+  BY_HANDLE_FILE_INFORMATION first{}, second{};
+  return file_identity(a, first) && file_identity(b, second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
 Working_Copy LoadWorkingCopy(const std::function<void()>& report_invalid) {

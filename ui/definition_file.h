@@ -40,11 +40,17 @@ enum class File_Read {
   unreadable,  // there, but it cannot be opened or read whole
   too_long,    // the file and a terminating zero do not fit the buffer; nothing read
 };
-// Reads a whole file into the buffer, zero-terminated. The buffer keeps its contents unless read.
-File_Read ReadDefinitionFile(LPCWSTR path, std::span<char> buffer);
+// Reads a whole file into the buffer, zero-terminated, and gives its length. The buffer keeps its
+// contents unless read.
+File_Read ReadDefinitionFile(LPCWSTR path, std::span<char> buffer, size_t* length = nullptr);
 // Writes the bytes as the whole file at `path` through a temporary file beside it. False, the file
 // at `path` untouched and no temporary file left, when any step fails.
 bool WriteDefinitionFile(LPCWSTR path, std::string_view bytes);
+
+// Copies a definition file of at most definition_text_size - 1 bytes through WriteDefinitionFile.
+bool CopyDefinitionFile(LPCWSTR from, LPCWSTR to);
+// Whether two paths reach one existing file, whatever their spelling (links, "./", letter case).
+bool SameFile(LPCWSTR a, LPCWSTR b);
 
 enum class Working_Copy {
   read,       // valid, in use

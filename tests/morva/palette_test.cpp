@@ -53,9 +53,13 @@ TEST(MorvaPalette, InstallsAValidatedCube) {
   EXPECT_EQ(p.entry(1 + 36 * 1 + 6 * 2 + 3), 0xFF336699u);
   EXPECT_EQ(p.entry(216), 0xFFFFFFFFu);
 
+  cube.set_first_index(10);  // moved after validation: still installs
+  ASSERT_TRUE(p.install(cube));
+  EXPECT_EQ(p.entry(10 + 215), 0xFFFFFFFFu);
+
   cube.set_first_index(100);
-  EXPECT_FALSE(cube.validate());  // 100 + 216 entries do not fit
-  EXPECT_FALSE(p.install(cube));
+  EXPECT_FALSE(p.install(cube)) << "100 + 216 entries do not fit";
+  EXPECT_FALSE(cube.validate());
 }
 
 }  // namespace

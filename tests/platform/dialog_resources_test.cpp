@@ -2,7 +2,7 @@
 // resource library, read as tables (list, edit and slider controls are not all windows yet): the
 // English controls, the same ids, classes, styles and help ids in every language, every control
 // inside its dialog and clear of the others, every text fitting its control in the dialog's font;
-// and the paper-type names and quality texts that the dialog shows.
+// the paper-type names and quality texts that the dialog shows, and its messages' formats.
 #include "windows.h"
 
 #include <gtest/gtest.h>
@@ -380,6 +380,43 @@ TEST_P(DialogResources, PaperTypeNamesAndQualityTexts) {
     EXPECT_EQ(u8(quality[0]), "Quality Selection: High");
     EXPECT_EQ(u8(quality[1]), "Quality Selection: Fast");
   }
+}
+
+// The Custom Properties dialog's messages and file-dialog texts (strings 200 to 213): translated, with
+// the parts its code formats or parses as English has them: each "%s" (and no other conversion, which
+// would read an argument the code never passes) and the filter's pattern ending the description.
+TEST_P(DialogResources, CustomPropertiesMessagesKeepTheirFormats) {
+  const std::filesystem::path en_path = kervo::test::driver_dir() / "en-US" / "KERVO_Durnv_en18_64_14Res.dll";
+  HMODULE english = LoadLibraryW(u16(en_path.string()).c_str());
+  ASSERT_NE(english, nullptr) << "cannot load " << en_path;
+  auto text = [](HMODULE module, UINT id) {
+    const WCHAR* resource = nullptr;
+    const int n = LoadStringW(module, id, reinterpret_cast<LPWSTR>(&resource), 0);
+    return n > 0 && resource ? std::u16string(resource, n) : std::u16string();
+  };
+  auto count = [](std::u16string_view s, std::u16string_view part) {
+    size_t n = 0;
+    for (size_t at = s.find(part); at != s.npos; at = s.find(part, at + part.size())) ++n;
+    return n;
+  };
+  constexpr std::u16string_view filter = u"|*.px_||";
+  for (UINT id = 200; id <= 213; ++id) {
+    SCOPED_TRACE("string " + std::to_string(id));
+    const std::u16string en = text(english, id), own = text(module_, id);
+    ASSERT_FALSE(en.empty());
+    ASSERT_FALSE(own.empty()) << "missing";
+    if (code() != "en") {
+      EXPECT_NE(own, en) << "not translated";
+    }
+    EXPECT_EQ(count(own, u"%s"), count(en, u"%s")) << u8(own);
+    EXPECT_EQ(count(own, u"%"), count(own, u"%s")) << u8(own) << ": a conversion other than %s";
+    EXPECT_EQ(count(own, filter), count(en, filter)) << u8(own);
+    if (count(en, filter)) {
+      EXPECT_TRUE(own.ends_with(filter) && own.size() > filter.size())
+          << u8(own) << ": a description, then the pattern";
+    }
+  }
+  FreeLibrary(english);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, DialogResources, ::testing::ValuesIn(languages),

@@ -26,9 +26,11 @@ class MORVA_API MX_Color_Cube : public MX_Object {
   ~MX_Color_Cube() override;
   void set_levels(const MX_Int_RGB& levels);
   void set_first_index(int first_index);
-  // Checks levels and first index after a change; install refuses a cube that is not valid.
+  // Checks levels and first index after the levels change; install refuses a cube that is not valid
+  // or, moved since, no longer fits the 256 entries.
   bool validate();
   bool valid() const { return m_valid; }
+  bool fits() const;
   const MX_Int_RGB& levels() const { return m_levels; }
   int first_index() const { return m_first; }
   int size() const { return m_levels.r * m_levels.g * m_levels.b; }

@@ -15,15 +15,16 @@ void MX_Color_Cube::set_levels(const MX_Int_RGB& levels) {
   m_levels = levels;
   m_valid = false;
 }
-void MX_Color_Cube::set_first_index(int first_index) {
-  m_first = first_index;
-  m_valid = false;
+// Moving the cube keeps its levels valid; whether it still fits is checked by validate and install.
+void MX_Color_Cube::set_first_index(int first_index) { m_first = first_index; }
+
+bool MX_Color_Cube::fits() const {
+  return m_first >= 0 && static_cast<long>(m_first) + static_cast<long>(m_levels.r) * m_levels.g * m_levels.b <= 256;
 }
 
 bool MX_Color_Cube::validate() {
   auto ok = [](int n) { return n >= 2 && n <= 256; };
-  m_valid = ok(m_levels.r) && ok(m_levels.g) && ok(m_levels.b) && m_first >= 0 && m_gamma > 0 &&
-            static_cast<long>(m_first) + static_cast<long>(m_levels.r) * m_levels.g * m_levels.b <= 256;
+  m_valid = ok(m_levels.r) && ok(m_levels.g) && ok(m_levels.b) && m_gamma > 0 && fits();
   return m_valid;
 }
 
@@ -97,7 +98,7 @@ void MX_Palette::set_entry(int index, uint32_t value) {
 }
 
 bool MX_Palette::install(const MX_Color_Cube& cube) {
-  if (!cube.valid()) return false;
+  if (!cube.valid() || !cube.fits()) return false;
   const MX_Int_RGB& n = cube.levels();
   if (!make_own_data()) return false;
   for (int r = 0; r < n.r; ++r)

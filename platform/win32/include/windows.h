@@ -182,6 +182,18 @@ union LARGE_INTEGER {
   LONGLONG QuadPart;
 };
 typedef LARGE_INTEGER* PLARGE_INTEGER;
+struct FILETIME {
+  DWORD dwLowDateTime, dwHighDateTime;
+};
+struct BY_HANDLE_FILE_INFORMATION {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime, ftLastAccessTime, ftLastWriteTime;
+  DWORD dwVolumeSerialNumber;
+  DWORD nFileSizeHigh, nFileSizeLow;
+  DWORD nNumberOfLinks;
+  DWORD nFileIndexHigh, nFileIndexLow;
+};
+typedef BY_HANDLE_FILE_INFORMATION* LPBY_HANDLE_FILE_INFORMATION;
 struct SECURITY_ATTRIBUTES;  // not supported: pass null
 typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 struct OVERLAPPED;  // not supported: pass null
@@ -198,6 +210,7 @@ typedef OVERLAPPED* LPOVERLAPPED;
 #define OPEN_EXISTING 3
 #define OPEN_ALWAYS 4
 #define TRUNCATE_EXISTING 5
+#define FILE_ATTRIBUTE_READONLY 0x1
 #define FILE_ATTRIBUTE_NORMAL 0x80
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1
@@ -227,6 +240,8 @@ WIN32_API BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD writt
 WIN32_API BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER new_position, DWORD method);
 WIN32_API BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
 WIN32_API BOOL CloseHandle(HANDLE handle);
+// The volume and file index tell whether two handles reach the same file.
+WIN32_API BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information);
 // A file without write permission for its owner is read-only: it is neither replaced nor deleted.
 // A move within one file system only; a name is replaced only with MOVEFILE_REPLACE_EXISTING.
 WIN32_API BOOL MoveFileExW(LPCWSTR existing, LPCWSTR new_name, DWORD flags);

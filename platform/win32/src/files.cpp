@@ -116,6 +116,26 @@ Opened open_regular(const std::string& native, int flags) {
   return opened;
 }
 
+// Cut to nothing only once it is known to be a regular file of one name: a hard link planted at
+// the name would otherwise carry the cut to the file it shares its data with.
+void truncate_opened(Opened& opened) {
+  if (opened.descriptor < 0) return;
+  struct stat info {};
+  int status = ::fstat(opened.descriptor, &info);
+  if (status == 0 && info.st_nlink != 1) {
+    opened.os_error = 0;
+    ::close(opened.descriptor);
+    opened.descriptor = -1;
+    return;
+  }
+  if (status == 0) status = ::ftruncate(opened.descriptor, 0);
+  if (status != 0) {
+    opened.os_error = errno;
+    ::close(opened.descriptor);
+    opened.descriptor = -1;
+  }
+}
+
 // The name may come and go under another program between the two opens of an "always" creation.
 constexpr int always_attempts = 16;
 
@@ -146,13 +166,17 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTR
   switch (creation) {
     case CREATE_NEW: opened = open_regular(native, mode | O_CREAT | O_EXCL); break;
     case OPEN_EXISTING: opened = open_regular(native, mode); break;
-    case TRUNCATE_EXISTING: opened = open_regular(native, mode | O_TRUNC); break;
+    case TRUNCATE_EXISTING:
+      opened = open_regular(native, mode);
+      truncate_opened(opened);
+      break;
     default:
       // Created anew, or else opened as it is: which of the two happened is the last error.
       for (int attempt = 0; attempt < always_attempts; ++attempt) {
         opened = open_regular(native, mode | O_CREAT | O_EXCL);
         if (opened.os_error != EEXIST) break;
-        opened = open_regular(native, creation == CREATE_ALWAYS ? mode | O_TRUNC : mode);
+        opened = open_regular(native, mode);
+        if (creation == CREATE_ALWAYS) truncate_opened(opened);
         existed = opened.descriptor >= 0;
         if (opened.os_error != ENOENT) break;
       }
@@ -236,6 +260,23 @@ BOOL GetFileSizeEx(HANDLE handle, PLARGE_INTEGER size) {
   struct stat info {};
   if (::fstat(file->descriptor, &info) != 0) return fail(error_from_errno(errno));
   size->QuadPart = info.st_size;
+  return TRUE;
+}
+
+BOOL GetFileInformationByHandle(HANDLE handle, LPBY_HANDLE_FILE_INFORMATION information) {
+  if (!information) return fail(ERROR_INVALID_PARAMETER);
+  const std::shared_ptr<File> file = find_file(handle);
+  if (!file) return FALSE;
+  struct stat info {};
+  if (::fstat(file->descriptor, &info) != 0) return fail(error_from_errno(errno));
+  *information = {};
+  information->dwFileAttributes = (info.st_mode & S_IWUSR) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+  information->dwVolumeSerialNumber = static_cast<DWORD>(info.st_dev);
+  information->nFileSizeHigh = static_cast<DWORD>(static_cast<uint64_t>(info.st_size) >> 32);
+  information->nFileSizeLow = static_cast<DWORD>(info.st_size);
+  information->nNumberOfLinks = static_cast<DWORD>(info.st_nlink);
+  information->nFileIndexHigh = static_cast<DWORD>(static_cast<uint64_t>(info.st_ino) >> 32);
+  information->nFileIndexLow = static_cast<DWORD>(info.st_ino);
   return TRUE;
 }
 

@@ -44,12 +44,14 @@ std::string host_program_path() {
   return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
-// A bare name is looked for beside the host program first, as Windows does.
+// A bare name is looked for beside the host program first, then in the current folder, as Windows does.
 std::string locate(const std::string& native) {
   if (native.find('/') != std::string::npos) return native;
   std::string host = host_program_path();
   std::string beside = host.substr(0, host.rfind('/') + 1) + native;
-  return ::access(beside.c_str(), F_OK) == 0 ? beside : native;
+  if (::access(beside.c_str(), F_OK) == 0) return beside;
+  std::string current = "./" + native;
+  return ::access(current.c_str(), F_OK) == 0 ? current : native;
 }
 
 BOOL call_entry(Module* module, DWORD reason) {

@@ -1,0 +1,506 @@
+// The Custom Properties dialog run as the host runs it: CustomConfigure on a plotter definition, a
+// scripted user, and what reaches the configuration's items and the working copy.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <map>
+#include <optional>
+
+#include "../platform/dialog_fixture.h"
+#include "../raster/device_support.h"
+#include "advanced_definitions.h"
+#include "custom_items.h"
+#include "definition_file.h"
+#include "definitions_support.h"
+#include "deliverable.h"
+#include "dlg_custom_settings.h"
+#include "kervo_series.h"
+#include "print_modes.h"
+
+namespace {
+
+using namespace kervo::test;
+
+std::optional<int32_t> item_value(const MX_Plotter_Definition& definition, const char16_t* name) {
+  auto item = definition.get_plotter_configuration()->get_custom_configuration()->find(name);
+  if (!item || !item->get_data()) return std::nullopt;
+  const MX_Custom_Data* data = item->get_data();
+  if (data->get_type() == MX_Custom_Data::Boolean_Data)
+    return static_cast<const MX_Std_Boolean_Custom_Data*>(data)->get_value() ? 1 : 0;
+  return static_cast<const MX_Std_Long_Custom_Data*>(data)->get_value();
+}
+
+// Every item the dialog reads, as a saved configuration of variant 0 holds them, with changes.
+std::vector<Item> items_with(const std::map<std::u16string, Item_Value>& changes,
+                             const std::vector<std::u16string>& absent = {}) {
+  std::vector<Item> items;
+  for (const auto& row : custom_item::table) {
+    const std::u16string name = row.name;
+    if (std::find(absent.begin(), absent.end(), name) != absent.end()) continue;
+    Item_Value value = row.type == custom_item::boolean_data ? Item_Value(false) : Item_Value(int32_t{0});
+    if (name.starts_with(u"PaperThick_")) value = int32_t{1};
+    if (auto it = changes.find(name); it != changes.end()) value = it->second;
+    items.push_back({row.name, value});
+  }
+  return items;
+}
+
+// The line `show` wrote for a control, e.g. "1002 COMBOBOX selection 1 entries [...]".
+std::string line_of(const std::string& shown, const std::string& control) {
+  const size_t at = shown.find("  " + control + " ");
+  return at == std::string::npos ? std::string() : shown.substr(at + 2, shown.find('\n', at) - at - 2);
+}
+
+size_t entries_in(const std::string& line) {
+  const size_t open = line.find('[');
+  if (open == std::string::npos || line[open + 1] == ']') return 0;
+  return static_cast<size_t>(std::count(line.begin() + static_cast<long>(open), line.end(), '"')) / 2;
+}
+
+bool disabled(const std::string& line) { return line.find(" disabled") != std::string::npos; }
+
+class Custom_Properties : public Dialog_Test {
+ protected:
+  void SetUp() override {
+    Dialog_Test::SetUp();
+    kervo::mxhost::set_language(u16(KERVO_TEST_LANGUAGE_FOLDER));
+    setenv("KERVO_TEMP_DIR", temp_.path().string().c_str(), 1);
+    SettingsCommitted = 0;
+    ASSERT_TRUE(SetWorkingPaths());
+    working_copy_ = fs::path(u8(WorkingDefinitionPath.data()));
+    fs::remove(working_copy_);
+    definition_ = host_definition(handler_, sample_config(0), entry_of(MX_True_Color_System));
+    configure(4, 720.0f, {});
+  }
+  void TearDown() override {
+    fs::remove(working_copy_);
+    unsetenv("KERVO_TEMP_DIR");
+    Dialog_Test::TearDown();
+  }
+
+  void configure(int depth_code, float dpi, const std::map<std::u16string, Item_Value>& changes,
+                 const std::vector<std::u16string>& absent = {}) {
+    auto rcm = definition_->get_plotter_configuration()->get_res_color_mem_configuration();
+    rcm->color_depth().set_depth_code(depth_code);
+    rcm->color_depth().set_resolution({dpi, dpi});
+    set_items(*definition_, items_with(changes, absent));
+  }
+  std::optional<int32_t> item(const char16_t* name) const { return item_value(*definition_, name); }
+
+  // Runs the dialog through the host's entry with a script; its answer.
+  bool run(const std::string& steps) {
+    script(steps);
+    return definition_->CustomConfigure(nullptr);
+  }
+  // Runs the dialog class itself, so that its members can be looked at after it ends.
+  INT_PTR run_dialog(CDlgCustomSettings& dialog, const std::string& steps) {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    script(steps);
+    return dialog.DoModal();
+  }
+  std::string shown() const { return win::script_output(); }
+  static PaperValues slot_values(int paper_index, float dpi, int color_mode = 1) {
+    PaperValues values{};
+    PaperSlot* slot = GetPaperSlot(dpi, 0, paper_index, color_mode);
+    EXPECT_NE(slot, nullptr);
+    if (slot) {
+      EXPECT_EQ(ParsePaperValues(TextOf(*slot), values), 1);
+    }
+    return values;
+  }
+
+  Scratch_Dir temp_{"temp"};
+  fs::path working_copy_;
+  MX_Smart_Pointer<MX_Error_Handler> handler_{new MX_Error_Handler};
+  MX_Smart_Pointer<MX_Plotter_Definition> definition_;
+};
+
+// ---- the entry
+
+TEST_F(Custom_Properties, AnswersTrueExactlyOnOkWithTheReferenceCountUnchanged) {
+  EXPECT_TRUE(definition_->Custom_Config_UI_Available());
+  const int references = SPMP().count(definition_.get());
+  struct Case {
+    const char* steps;
+    bool answer;
+  } const cases[] = {{"click 1", true}, {"key enter", true}, {"click 2", false}, {"key escape", false},
+                     {"close", false}, {"", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    EXPECT_EQ(run(c.steps), c.answer);
+    EXPECT_EQ(SPMP().count(definition_.get()), references);
+    EXPECT_EQ(SettingsCommitted, c.answer ? 1 : 0);
+    win::clear_script();
+  }
+}
+
+TEST_F(Custom_Properties, ParentIsOwnerAndIsLeftAsItWas) {
+  HWND host = CreateWindowExW(0, u"STATIC", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(host, nullptr);
+  script("click 1");
+  EXPECT_TRUE(definition_->CustomConfigure(host));
+  EXPECT_TRUE(IsWindow(host));
+  EXPECT_TRUE(IsWindowEnabled(host)) << "enabled again after the modal run";
+  EXPECT_EQ(CWnd::FromHandlePermanent(host), nullptr) << "detached";
+  DestroyWindow(host);
+}
+
+TEST_F(Custom_Properties, MissingDefinitionPartsCancelBeforeAnythingIsWritten) {
+  definition_->get_plotter_configuration()->set_custom_configuration(nullptr);
+  EXPECT_FALSE(run("click 1"));
+  EXPECT_FALSE(fs::exists(working_copy_));
+  EXPECT_EQ(win::steps_left(), 1u) << "the dialog never waited for the user";
+  win::clear_script();
+}
+
+// ---- opening
+
+TEST_F(Custom_Properties, FirstOpeningWritesTheDefaultFileWithoutAMessage) {
+  EXPECT_FALSE(run("snapshot \"custom_properties_opened.png\"\nclick 2"));
+  EXPECT_TRUE(win::message_boxes().empty());
+  EXPECT_EQ(read_bytes(working_copy_), default_file());
+  EXPECT_TRUE(fs::exists(snapshot_dir() / "custom_properties_opened.png"));
+}
+
+TEST_F(Custom_Properties, InvalidWorkingCopyIsReportedOnceThenReplaced) {
+  write_bytes(working_copy_, replace_all(default_file(), "</kervo>", ""));
+  EXPECT_FALSE(run("answer ok\nclick 2"));
+  ASSERT_EQ(win::message_boxes().size(), 1u);
+  EXPECT_EQ(u8(win::message_boxes()[0].text), "The contents of the definition file are incorrect.\nDefaults will be used.");
+  EXPECT_EQ(u8(win::message_boxes()[0].caption), "Custom Properties Error");
+  EXPECT_EQ(win::message_boxes()[0].style & MB_ICONMASK, UINT(MB_ICONHAND));
+  EXPECT_EQ(read_bytes(working_copy_), default_file());
+  win::clear_message_boxes();
+  EXPECT_FALSE(run("click 2"));
+  EXPECT_TRUE(win::message_boxes().empty());
+}
+
+TEST_F(Custom_Properties, OpeningByColourModeResolutionAndCartridge) {
+  struct Case {
+    int depth;
+    float dpi;
+    int32_t cartridge, paper_kind;
+    size_t paper_names;      // in list 1002
+    int32_t print_mode_row;  // -1: none
+    int defaults_record;
+    const char* quality;
+  } const cases[] = {
+      {4, 720.0f, 0, 3, 12, 7, 23, "Quality Selection: High"},
+      {4, 360.0f, 0, 3, 12, 6, 3, "Quality Selection: Fast"},
+      {256, 300.0f, 0, 2, 12, 5, 2, "Quality Selection: High"},
+      {-4, 360.0f, 0, 5, 8, 10, 45, "Quality Selection: Fast"},
+      {-256, 720.0f, 0, 5, 8, 11, 65, "Quality Selection: High"},
+      {256, 360.0f, 1, 0, 0, 0, 12, "Quality Selection: Fast"},
+      {256, 720.0f, 1, 0, 0, 1, 32, "Quality Selection: High"},
+      {4, 720.0f, 0, 40, 12, 81, -1, "Quality Selection: High"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.depth) + " " + std::to_string(int(c.dpi)) + " cartridge " +
+                 std::to_string(c.cartridge) + " paper " + std::to_string(c.paper_kind));
+    const bool color = c.depth > 0;
+    configure(c.depth, c.dpi,
+              {{u"CartrigeOpt", c.cartridge},
+               {color ? u"PaperKindMode_mk_color" : u"PaperKindMode_mk_mono", c.paper_kind},
+               {color ? u"PaperKindMode_pk_color" : u"PaperKindMode_pk_mono", c.paper_kind}});
+    CDlgCustomSettings dialog(definition_, nullptr);
+    ASSERT_EQ(run_dialog(dialog, "show\nclick 2"), IDCANCEL);
+    EXPECT_EQ(dialog.m_colorMode, color ? 1 : 0);
+    EXPECT_EQ(dialog.m_printModeRow, c.print_mode_row);
+    EXPECT_EQ(DefaultsRecordIndex, c.defaults_record);
+    // Colour correction: monochrome never; the second cartridge always; else column 9 of the row.
+    const bool correction = color && (c.cartridge || (c.print_mode_row < 24 && Print_Mode_Table_Color[c.print_mode_row][pm_mode_source] == 2));
+    EXPECT_EQ(dialog.m_colorCorrectEnabled, correction ? 1 : 0);
+    const std::string out = shown();
+    EXPECT_NE(line_of(out, "1031").find(c.quality), std::string::npos) << out;
+    const std::string paper_types = line_of(out, "1002");
+    EXPECT_EQ(entries_in(paper_types), c.paper_names) << paper_types;
+    const bool listed = c.paper_kind < static_cast<int32_t>(c.paper_names);
+    EXPECT_NE(paper_types.find(listed ? "selection " + std::to_string(c.paper_kind) : "selection -1"),
+              std::string::npos) << paper_types;
+    const std::string correction_list = line_of(out, "1011");
+    EXPECT_EQ(!disabled(correction_list), correction) << correction_list;
+    EXPECT_EQ(entries_in(correction_list), correction ? 2u : 0u) << correction_list;
+    win::clear_script();
+  }
+}
+
+TEST_F(Custom_Properties, ItemsAbsentOrMissingFromTheCapabilitiesTakeTheirDefaults) {
+  configure(4, 360.0f, {{u"BothSideProcess_360", 2}, {u"InkDensity_360", 12}}, {u"PaperThick_360"});
+  CDlgCustomSettings dialog(definition_, nullptr);
+  ASSERT_EQ(run_dialog(dialog, "show\nclick 2"), IDCANCEL);
+  EXPECT_EQ(CurrentPaperValues.paper_thickness, 1) << "thickness defaults to 1";
+  EXPECT_EQ(CurrentPaperValues.ink_density, 12);
+  EXPECT_EQ(dialog.m_bidirectional, 2) << "kept as read";
+  EXPECT_NE(line_of(shown(), "1028").find("check 0"), std::string::npos) << "2 is shown unticked";
+}
+
+TEST_F(Custom_Properties, ColourConversionControlsFollowTheFlags) {
+  struct Case {
+    bool change, black, apply2;
+    const char* steps;  // clicks after opening
+    bool box_1005, boxes, lists_1_3, lists_2;
+  } const cases[] = {
+      {false, true, true, "", false, false, false, false},
+      {true, true, true, "", true, false, false, false},
+      {true, false, false, "", true, true, true, false},
+      {true, false, true, "click 1022\n", true, true, true, false},   // row 2 off again
+      {false, false, true, "click 1001\n", true, true, true, true},   // conversion turned on
+      {true, true, true, "click 1005\n", true, true, true, true},     // black turned off
+      {true, false, true, "click 1001\n", false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.steps) + (c.change ? "change " : "") + (c.black ? "black " : "") + (c.apply2 ? "apply2" : ""));
+    configure(4, 720.0f, {{u"RASTER_ChangeColor", c.change}, {u"RASTER_Draw2Black", c.black},
+                          {u"RASTER_ConvertColor1", true}, {u"RASTER_ConvertColor2", c.apply2},
+                          {u"RASTER_ConvertColor3", true}});
+    CDlgCustomSettings dialog(definition_, nullptr);
+    ASSERT_EQ(run_dialog(dialog, std::string(c.steps) + "show\nclick 2"), IDCANCEL);
+    const std::string out = shown();
+    EXPECT_FALSE(disabled(line_of(out, "1001")));
+    EXPECT_EQ(!disabled(line_of(out, "1005")), c.box_1005) << out;
+    for (const char* id : {"1021", "1022", "1023"}) EXPECT_EQ(!disabled(line_of(out, id)), c.boxes) << id;
+    for (const char* id : {"1004", "1008", "1007", "1010"}) EXPECT_EQ(!disabled(line_of(out, id)), c.lists_1_3) << id;
+    for (const char* id : {"1006", "1009"}) EXPECT_EQ(!disabled(line_of(out, id)), c.lists_2) << id;
+    win::clear_script();
+  }
+}
+
+TEST_F(Custom_Properties, ColourRowsOpenOnTheirItemsAndOkWritesTheChosenEntries) {
+  configure(4, 720.0f, {{u"RASTER_ChangeColor", true}, {u"RASTER_ConvertColor1", true},
+                        {u"RASTER_ConvertColor2", true}, {u"RASTER_ConvertColor3", true},
+                        {u"RASTER_RGB_Compare1_IndexColor", 0x000000}, {u"RASTER_RGB_Swap1_IndexColor", 0xFFFFFF},
+                        {u"RASTER_RGB_Swap2_IndexColor", 0x0101FF}, {u"RASTER_RGB_Compare3_IndexColor", 0x123456}},
+            {u"RASTER_RGB_Compare2_IndexColor"});
+  CDlgCustomSettings opened(definition_, nullptr);
+  ASSERT_EQ(run_dialog(opened, "show\nclick 2"), IDCANCEL);
+  EXPECT_EQ(opened.m_rows[CDlgCustomSettings::converted_2].list.m_customColor, 0x0101FF);
+  EXPECT_EQ(opened.m_rows[CDlgCustomSettings::original_3].list.m_customColor, -1);
+  const std::string out = shown();
+  EXPECT_NE(line_of(out, "1004").find("selection 0"), std::string::npos) << "0x000000 is White";
+  EXPECT_NE(line_of(out, "1008").find("selection 7"), std::string::npos) << "0xFFFFFF is Black";
+  EXPECT_NE(line_of(out, "1009").find("selection 8"), std::string::npos) << "Other Colors";
+  EXPECT_EQ(entries_in(line_of(out, "1006")), 0u) << "no item, no entries";
+  EXPECT_NE(line_of(out, "1007").find("selection 0"), std::string::npos) << "no entry for 0x123456: the label's";
+  win::clear_script();
+
+  ASSERT_TRUE(run("pick 1004 \"Red\"\npick 1010 \"Black\"\nsnapshot \"custom_properties_colours.png\"\nclick 1"));
+  EXPECT_EQ(item(u"RASTER_RGB_Compare1_IndexColor"), 0x0000FF);
+  EXPECT_EQ(item(u"RASTER_RGB_Swap3_IndexColor"), 0xFFFFFF);
+  EXPECT_EQ(item(u"RASTER_RGB_Swap2_IndexColor"), 0x0101FF) << "Other Colors writes the row's colour";
+  EXPECT_EQ(item(u"RASTER_RGB_Compare3_IndexColor"), 0x000000);
+  EXPECT_EQ(item(u"RASTER_RGB_Compare2_IndexColor"), std::nullopt);
+}
+
+// ---- commit
+
+TEST_F(Custom_Properties, OkWritesEveryItemOfBothResolutions) {
+  configure(4, 720.0f, {{u"Device_ID", 2}, {u"Color4Mode", 7}, {u"ColorCorrectMode", 1}});
+  ASSERT_TRUE(run("pick 1002 3\npick 1012 1\nclick 1028\nsnapshot \"custom_properties_changed.png\"\nclick 1"));
+  EXPECT_EQ(item(u"PaperKindMode_mk_color"), 3);
+  EXPECT_EQ(item(u"GammaMode_720"), 1);
+  const PaperValues& at_720 = DefaultRecordOfPaper(4, true);
+  const PaperValues& at_360 = DefaultRecordOfPaper(4, false);
+  EXPECT_EQ(item(u"BothSideProcess_720"), 1 - at_720.bothway) << "the box toggled paper 3's own setting";
+  EXPECT_EQ(item(u"Device_ID"), 2) << "written back as read";
+  EXPECT_EQ(item(u"Color4Mode"), 7);
+  EXPECT_EQ(item(u"ColorCorrectMode"), 1);
+  // Paper 3's own values at 720 dpi came from its slot; the 360 dpi items take its 360 dpi slot.
+  EXPECT_EQ(item(u"InkDensity_720"), at_720.inkdensity);
+  EXPECT_EQ(item(u"PageDryingTime_720"), at_720.pagedrying);
+  EXPECT_EQ(item(u"GammaMode_360"), at_360.gamma);
+  EXPECT_EQ(item(u"BothSideProcess_360"), at_360.bothway);
+  EXPECT_EQ(item(u"PaperThick_360"), at_360.paperthick);
+  EXPECT_EQ(item(u"PlatenGapMode_360"), at_360.gap);
+  // The working copy holds what was shown for paper 3 at 720 dpi.
+  const PaperValues written = slot_values(3, 720.0f);
+  EXPECT_EQ(written.gamma, 1);
+  EXPECT_EQ(written.bothway, 1 - at_720.bothway);
+  EXPECT_EQ(read_bytes(working_copy_).find("<dpi360>"), default_file().find("<dpi360>")) << "the written layout";
+}
+
+TEST_F(Custom_Properties, OkAtOddResolutionsAndInMonochrome) {
+  struct Case {
+    int depth;
+    float dpi;
+    std::vector<std::u16string> absent;
+    const char16_t *kind_item, *own_gamma, *other_gamma;
+  } const cases[] = {
+      {4, 360.0f, {u"GammaMode_720", u"InkDensity_720"}, u"PaperKindMode_mk_color", u"GammaMode_360", nullptr},
+      {-4, 720.0f, {}, u"PaperKindMode_mk_mono", u"GammaMode_720", u"GammaMode_360"},
+      {256, 300.0f, {}, u"PaperKindMode_mk_color", u"GammaMode_720", u"GammaMode_360"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.depth) + " at " + std::to_string(int(c.dpi)));
+    configure(c.depth, c.dpi, {{u"PaperKindMode_mk_color", 9}, {u"PaperKindMode_mk_mono", 9}}, c.absent);
+    ASSERT_TRUE(run("pick 1002 2\npick 1012 1\nclick 1"));
+    EXPECT_EQ(item(c.kind_item), 2);
+    EXPECT_EQ(item(c.depth > 0 ? u"PaperKindMode_mk_mono" : u"PaperKindMode_mk_color"), 9) << "the other mode's kind";
+    EXPECT_EQ(item(c.own_gamma), 1);
+    if (c.other_gamma) {
+      EXPECT_EQ(item(c.other_gamma), DefaultRecordOfPaper(c.depth > 0 ? 3 : 15, false).gamma);
+    }
+    for (const auto& name : c.absent) EXPECT_EQ(item(name.c_str()), std::nullopt);
+    // A resolution of neither keeps to the 720 dpi slot, which the commit reaches.
+    EXPECT_EQ(slot_values(2, c.dpi == 360.0f ? 360.0f : 720.0f, c.depth > 0 ? 1 : 0).gamma, 1);
+    win::clear_script();
+  }
+}
+
+TEST_F(Custom_Properties, PaperSwitchStoresTheShownValuesAndBringsThemBack) {
+  configure(4, 720.0f, {{u"PaperKindMode_mk_color", 0}, {u"GammaMode_720", 1}, {u"InkDensity_720", 17}});
+  CDlgCustomSettings dialog(definition_, nullptr);
+  ASSERT_EQ(run_dialog(dialog, "pick 1002 4\nshow\npick 1002 0\nshow\nclick 2"), IDCANCEL);
+  EXPECT_EQ(slot_values(0, 720.0f).gamma, 1) << "paper 0's shown values stored under it";
+  EXPECT_EQ(slot_values(0, 720.0f).inkdensity, 17);
+  EXPECT_EQ(CurrentPaperValues.ink_density, 17) << "and brought back";
+  const std::string out = shown();
+  const size_t second = out.find("window", 1);
+  EXPECT_NE(line_of(out.substr(0, second), "1012").find("selection " + std::to_string(DefaultRecordOfPaper(5, true).gamma)),
+            std::string::npos);
+  EXPECT_NE(line_of(out.substr(second), "1012").find("selection 1"), std::string::npos);
+  EXPECT_EQ(read_bytes(working_copy_), default_file()) << "Cancel writes nothing";
+}
+
+// ---- Export and Import
+
+class Export_Import : public Custom_Properties {
+ protected:
+  std::string path_text(const fs::path& p) { return p.string(); }
+  std::vector<std::string> messages() const {
+    std::vector<std::string> texts;
+    for (const auto& box : win::message_boxes()) texts.push_back(u8(box.text));
+    return texts;
+  }
+  Scratch_Dir out_{"chosen"};
+};
+
+TEST_F(Export_Import, ExportNeedsACommitThenWritesTheWorkingCopyUnderItsOwnName) {
+  EXPECT_FALSE(run("click 1034\nanswer ok\nclick 2"));
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0].substr(0, 35), "You cannot export until the Custom ");
+  EXPECT_TRUE(win::file_dialogs().empty());
+  win::clear_message_boxes();
+
+  ASSERT_TRUE(run("click 1"));
+  const fs::path mine = out_ / "mine.px_";
+  EXPECT_TRUE(run("click 1034\nfile \"" + mine.string() + "\"\nclick 1"));
+  EXPECT_TRUE(messages().empty());
+  EXPECT_FALSE(fs::exists(mine));
+  EXPECT_EQ(read_bytes(out_ / "kervoDurnv.px_"), read_bytes(working_copy_));
+  ASSERT_EQ(win::file_dialogs().size(), 1u);
+  const auto& d = win::file_dialogs()[0];
+  EXPECT_TRUE(d.save);
+  EXPECT_EQ(d.newer_style, kervo::series::vista_file_dialogs);
+  EXPECT_EQ(u8(d.title), "Select Folder");
+  EXPECT_EQ(u8(d.initial_folder), "c:\\");
+  EXPECT_EQ(u8(d.initial_name), "kervoDurnv.px_");
+  EXPECT_EQ(u8(d.default_extension), "px_");
+  ASSERT_EQ(d.filter.size(), 2u);
+  EXPECT_EQ(u8(d.filter[0]), "Advanced Definitions (kervoDurnv.px_)");
+  EXPECT_EQ(u8(d.filter[1]), "*.px_");
+  EXPECT_EQ(d.flags & (OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY), DWORD(OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY));
+}
+
+TEST_F(Export_Import, ExportAsksBeforeReplacingAndRefusesTheWorkingFolder) {
+  ASSERT_TRUE(run("click 1"));
+  write_bytes(out_ / "kervoDurnv.px_", "old");
+  EXPECT_TRUE(run("click 1034\nfile \"" + (out_ / "other.px_").string() + "\"\nanswer no\nclick 1"));
+  EXPECT_EQ(read_bytes(out_ / "kervoDurnv.px_"), "old");
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_NE(messages()[0].find("kervoDurnv.px_"), std::string::npos);
+  win::clear_message_boxes();
+
+  fs::create_directory_symlink(working_copy_.parent_path(), out_ / "link");
+  const std::string folder = working_copy_.parent_path().string();
+  for (const std::string& chosen : {folder + "/mine.px_", (out_ / "link" / "x.px_").string(), folder + "/./y.px_"}) {
+    SCOPED_TRACE(chosen);
+    EXPECT_TRUE(run("click 1034\nfile \"" + chosen + "\"\nanswer ok\nclick 1"));
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], "The selected folder cannot be used for export.");
+    win::clear_message_boxes();
+  }
+}
+
+TEST_F(Export_Import, ImportRefusalsEachWithItsMessage) {
+  const std::string good = with_paper01_360("<gamma>1</gamma><bothway>1</bothway><inkdensity>5</inkdensity>"
+                                            "<feedoffset>0</feedoffset><vacuum>0</vacuum><rolltension>0</rolltension>"
+                                            "<paperthick>1</paperthick><gap>0</gap><pagedrying>0</pagedrying>");
+  fs::create_directories(out_ / "bad");
+  fs::create_directories(out_ / "big");
+  write_bytes(out_ / "copy.px_", good);
+  write_bytes(out_ / "bad" / "kervoDurnv.px_", replace_all(good, "</kervo>", ""));
+  write_bytes(out_ / "big" / "kervoDurnv.px_", good + std::string(definition_text_size - good.size(), ' '));
+  ASSERT_FALSE(run("click 2"));  // the working copy now exists
+  fs::create_hard_link(working_copy_, out_ / "kervoDurnv.px_");
+  const std::string before = read_bytes(working_copy_);
+  struct Case {
+    std::string chosen, message;
+  } const cases[] = {
+      {working_copy_.string(), "You cannot import the selected file."},
+      {(working_copy_.parent_path() / "." / "kervoDurnv.px_").string(), "You cannot import the selected file."},
+      {(out_ / "kervoDurnv.px_").string(), "You cannot import the selected file."},
+      {(out_ / "copy.px_").string(), "You cannot import this kind of file."},
+      {(out_ / "bad" / "kervoDurnv.px_").string(), "Contents of the selected file are incorrect."},
+      {(out_ / "big" / "kervoDurnv.px_").string(), "Contents of the selected file are incorrect."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    EXPECT_FALSE(run("click 1033\nfile \"" + c.chosen + "\"\nanswer ok\nclick 2"));
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], c.message);
+    EXPECT_EQ(read_bytes(working_copy_), before);
+    win::clear_message_boxes();
+  }
+}
+
+TEST_F(Export_Import, ImportReachesTheSlotsAndTheShownValues) {
+  const std::string imported = with_paper01_360("<gamma>1</gamma><bothway>1</bothway><inkdensity>-33</inkdensity>"
+                                                "<feedoffset>4</feedoffset><vacuum>2</vacuum><rolltension>1</rolltension>"
+                                                "<paperthick>3</paperthick><gap>2</gap><pagedrying>9</pagedrying>");
+  fs::create_directories(out_ / "any");
+  write_bytes(out_ / "any" / "KERVODURNV.PX_", imported);
+  configure(4, 360.0f, {});
+  EXPECT_TRUE(run("click 1033\nfile \"" + (out_ / "any" / "KERVODURNV.PX_").string() + "\"\nshow\nclick 1"));
+  EXPECT_TRUE(messages().empty());
+  EXPECT_NE(line_of(shown(), "1012").find("selection 1"), std::string::npos);
+  EXPECT_NE(line_of(shown(), "1028").find("check 1"), std::string::npos);
+  EXPECT_EQ(item(u"InkDensity_360"), -33);
+  EXPECT_EQ(item(u"PageDryingTime_360"), 9);
+  EXPECT_EQ(item(u"GammaMode_360"), 1);
+  const auto& d = win::file_dialogs().at(0);
+  EXPECT_FALSE(d.save);
+  EXPECT_EQ(u8(d.title), "Select Advanced Definitions File to Import");
+  EXPECT_EQ(u8(d.initial_name), "*.px_");
+  EXPECT_EQ(d.flags & (OFN_FILEMUSTEXIST | OFN_HIDEREADONLY), DWORD(OFN_FILEMUSTEXIST | OFN_HIDEREADONLY));
+  EXPECT_EQ(SettingsCommitted, 1);
+}
+
+TEST_F(Export_Import, ImportThenCancelKeepsTheImportedWorkingCopyAndTheCommittedFlag) {
+  const std::string imported = with_paper01_360("<gamma>1</gamma><bothway>0</bothway><inkdensity>7</inkdensity>"
+                                                "<feedoffset>0</feedoffset><vacuum>0</vacuum><rolltension>0</rolltension>"
+                                                "<paperthick>1</paperthick><gap>0</gap><pagedrying>0</pagedrying>");
+  write_bytes(out_ / "kervoDurnv.px_", imported);
+  ASSERT_TRUE(run("click 1"));
+  CDlgCustomSettings dialog(definition_, nullptr);
+  const std::string steps = "click 1033\nfile \"" + (out_ / "kervoDurnv.px_").string() + "\"\nclick 1034\nfile \"" +
+                            (out_ / "again.px_").string() + "\"\nanswer yes\nclick 2";
+  EXPECT_EQ(run_dialog(dialog, steps), IDCANCEL);
+  EXPECT_EQ(read_bytes(working_copy_), imported);
+  EXPECT_EQ(SettingsCommitted, 0) << "Cancel clears it";
+  EXPECT_TRUE(messages().size() == 1u) << "the replace prompt";
+}
+
+// ---- help
+
+TEST_F(Custom_Properties, HelpButtonOpensTheTopicAndF1DoesNothing) {
+  const size_t before = kervo::mxhost::help_requests().size();
+  EXPECT_FALSE(run("focus 1002\nkey f1\nclick 1003\nclick 2"));
+  ASSERT_EQ(kervo::mxhost::help_requests().size(), before + 1);
+  const auto& request = kervo::mxhost::help_requests().back();
+  EXPECT_EQ(u8(request.file), std::string("drv_kervo_Durnv_") + u8(kervo_deliverable_language) + ".chm");
+  EXPECT_EQ(u8(request.topic), "html/menu02");
+}
+
+}  // namespace
