@@ -79,3 +79,71 @@ plot "A0 sample, 720 dpi, palette" "$sample" --resolution 720 --color palette
 plot "A0 sample, 720 dpi, bitonal" "$sample" --resolution 720 --color bitonal
 plot "A0 sample, 360 dpi, true colour" "$sample" --resolution 360 --color truecolor
 plot "empty A0 page, 720 dpi, true colour" "$work/empty.dxf" --resolution 720 --color truecolor
+
+# ---- Peer: a general page-description interpreter rendering the same A0 drawing ----------------
+# The drawing with one pen for every line, as DXF for kervo-plot and as PostScript for Debian's
+# ghostscript (installed here when missing; a benchmark-only dependency). Both write their printer
+# data to a file; each figure is the fastest of KERVO_PLOT_RUNS runs, all in this one run.
+if ! command -v gs >/dev/null 2>&1; then
+  sudo_=""; [ "$(id -u)" -ne 0 ] && sudo_=sudo
+  { $sudo_ apt-get update && $sudo_ apt-get install -y ghostscript; } >&2 || true
+fi
+
+# best_of COMMAND...: sets best_s (wall seconds), best_line (wall, processor, peak resident).
+best_of() {
+  best_s="" best_line=""
+  local run status wall rss cpu seconds
+  for ((run = 0; run < ${KERVO_PLOT_RUNS:-3}; ++run)); do
+    status=0
+    /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>"$work/peer.err" || status=$?
+    if [ "$status" -ne 0 ]; then
+      best_s="" best_line="failed (exit $status): $(grep -v '^Command' "$work/peer.err" | tail -n1) | | "
+      return
+    fi
+    wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt")
+    rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
+    cpu=$(awk -F': ' '/User time|System time/ { t += $2 } END { printf "%.2f s", t }' "$work/time.txt")
+    seconds=$(awk -F: '{ s = 0; for (i = 1; i <= NF; ++i) s = s * 60 + $i; print s }' <<<"$wall")
+    if [ -z "$best_s" ] || awk -v a="$seconds" -v b="$best_s" 'BEGIN { exit !(a < b) }'; then
+      best_s=$seconds
+      best_line="$wall | $cpu | $((rss / 1024)) MB"
+    fi
+  done
+}
+
+ratio() { [ -n "$1" ] && [ -n "$2" ] && awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }' || echo "-"; }
+
+echo
+echo "| peer (A0, one pen) | wall | processor | peak resident | kervo-plot / gs stcolor | kervo-plot / gs ppmraw |"
+echo "|---|---|---|---|---|---|"
+gs_ok=yes
+command -v gs >/dev/null 2>&1 || gs_ok=no
+for pen in 25 70; do
+  dxf=$root/samples/bench/a0_pen$pen.dxf ps=$root/samples/bench/a0_pen$pen.ps
+  for res in 720 360; do
+    declare -A gs_s=()
+    if [ "$gs_ok" = yes ]; then
+      for device in stcolor ppmraw; do
+        [ "$res" = 360 ] && [ "$device" = ppmraw ] && continue
+        best_of gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=$device -r$res -sOutputFile="$work/gs.out" "$ps"
+        gs_s[$device]=$best_s
+        echo "| 0.${pen} mm pen, $res dpi: gs $device | $best_line | | |"
+        rm -f "$work/gs.out"
+      done
+    fi
+    colors=(truecolor palette bitonal)
+    [ "$res" = 360 ] && colors=(truecolor)
+    for color in "${colors[@]}"; do
+      if [ "$plot_built" = no ]; then
+        echo "| 0.${pen} mm pen, $res dpi, $color: kervo-plot did not build | | | | | |"
+        continue
+      fi
+      best_of "$plot_program" --quiet --media A0_Roll_Paper_Portrait --rotate --output "$work/out.prn" \
+          --resolution $res --color $color "$dxf"
+      echo "| 0.${pen} mm pen, $res dpi, $color: kervo-plot | $best_line | $(ratio "$best_s" "${gs_s[stcolor]:-}") |" \
+           "$(ratio "$best_s" "${gs_s[ppmraw]:-}") |"
+    done
+    unset gs_s
+  done
+done
+[ "$gs_ok" = yes ] || echo "(ghostscript is not installed: no peer figures)"

@@ -44,7 +44,25 @@ std::string version_of(const std::u16string& path, std::string& locale) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string drivers = argc > 1 ? argv[1] : host_folder() + "Drivers/";
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (first == "--help" || first == "-h") {
+    std::fputs("Usage: kervo-drivers [DRIVERS_FOLDER]\n\n"
+               "Loads every deliverable of the plotter-driver folder (default: Drivers/ beside the program) as\n"
+               "the host of its interface would, and prints its version resource, locale and the language\n"
+               "resource library it holds. Exit status: 0 all loaded, 1 some failed, 2 bad command line.\n",
+               stdout);
+    return 0;
+  }
+  if (first == "--version") {
+    std::fputs("kervo-drivers 1.0\n", stdout);
+    return 0;
+  }
+  if (argc > 2 || (first.size() > 1 && first[0] == '-')) {
+    std::fprintf(stderr, "kervo-drivers: %s (see --help)\n",
+                 argc > 2 ? "one drivers folder at most" : ("unknown option " + first).c_str());
+    return 2;
+  }
+  std::string drivers = argc > 1 ? first : host_folder() + "Drivers/";
   if (drivers.back() != '/') drivers += '/';
   kervo::win32::set_message_box_echo(true);
   int failures = 0;

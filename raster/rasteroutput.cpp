@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
 #include <type_traits>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "definition_parts.h"
@@ -15,6 +18,7 @@
 #include "own_resources.h"
 #include "raster.h"
 #include "rastercopies.h"
+#include "rasterdraw.h"
 
 bool Grey_Output = false;
 bool Grey_Palette = false;
@@ -358,7 +362,7 @@ void RASTER_Driver::begin_picture(const MX_Document_Info* info) {
     default:
       throw_mx_severe_error(102, where_begin, resource_text(116).c_str(), revision_raster);
   }
-  if (++m_strip_stamp == 0) ++m_strip_stamp;
+  raster_draw::advance_strip_stamp(m_strip_stamp);
   if (m_color_system == MX_Palette_Color_System)
     m_raster.create_with_palette(width, height, colors);
   else
@@ -384,6 +388,88 @@ void RASTER_Driver::begin_picture(const MX_Document_Info* info) {
 
 namespace {
 
+// Reads and converts the page's rows on a thread of its own, a few bands ahead of the rendering
+// library, which compresses the band before them meanwhile. A band is two rows side by side in
+// one slot, as the library takes them; a slot is filled again once its band has gone.
+class Band_Prefetch {
+ public:
+  Band_Prefetch(Pixa::RowReader& reader, int bits_per_pixel, bool grey, int64_t pixels, int64_t rows)
+      : m_row_bytes(static_cast<size_t>(pixels) * 4), m_rows(rows), m_memory(slots * 2 * m_row_bytes, 0) {
+    m_thread = std::thread([this, &reader, bits_per_pixel, grey, pixels] { fill(reader, bits_per_pixel, grey, pixels); });
+  }
+  ~Band_Prefetch() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+  }
+  Band_Prefetch(const Band_Prefetch&) = delete;
+  Band_Prefetch& operator=(const Band_Prefetch&) = delete;
+
+  // Row i's cells, the row before it just in front when i is odd; null when it could not be read.
+  uint8_t* row(int64_t i) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_read <= i && !m_failed) {
+      m_consumer_waits = true;
+      m_changed.wait(lock, [&] { return m_read > i || m_failed; });
+      m_consumer_waits = false;
+    }
+    return m_read > i ? cells_of(i) : nullptr;
+  }
+  // The band of row i has gone: its slot may take new rows.
+  void band_sent(int64_t i) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bands_sent = i / 2 + 1;
+    if (m_producer_waits) m_changed.notify_all();
+  }
+
+ private:
+  static constexpr int64_t slots = 8;
+
+  uint8_t* cells_of(int64_t i) { return m_memory.data() + ((i / 2) % slots * 2 + i % 2) * m_row_bytes; }
+
+  void fill(Pixa::RowReader& reader, int bits_per_pixel, bool grey, int64_t pixels) {
+    Pixa::DataBuffer row_data(static_cast<size_t>(reader.rowWidth()) * 4);
+    for (int64_t i = 0; i < m_rows; ++i) {
+      {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_stop && i / 2 >= m_bands_sent + slots) {
+          m_producer_waits = true;
+          m_changed.wait(lock, [&] { return m_stop || i / 2 < m_bands_sent + slots; });
+          m_producer_waits = false;
+        }
+        if (m_stop) return;
+      }
+      const bool read = fetch_band_row(reader, row_data, bits_per_pixel, grey, pixels, cells_of(i));
+      {
+        // Waking the other side only when it waits keeps the hand-over of a row cheap.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (read)
+          m_read = i + 1;
+        else
+          m_failed = true;
+        if (m_consumer_waits) m_changed.notify_all();
+      }
+      if (!read) return;
+    }
+  }
+
+  const size_t m_row_bytes;
+  const int64_t m_rows;
+  std::vector<uint8_t> m_memory;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  int64_t m_read = 0;        // rows ready
+  int64_t m_bands_sent = 0;  // bands whose slots are free again
+  bool m_failed = false;
+  bool m_stop = false;
+  bool m_consumer_waits = false;
+  bool m_producer_waits = false;
+  std::thread m_thread;
+};
+
 // One picture's run through the rendering library, with what it holds until the end.
 class Band_Output {
  public:
@@ -395,6 +481,9 @@ class Band_Output {
  private:
   [[noreturn]] void fail(int code, bool status_window);
   [[noreturn]] void fail_before_library();
+  void release();
+  template <class Fill>
+  void filled(Fill fill);
   void records();
   void band_loop(Pixa::RowReader& reader);
 
@@ -411,8 +500,7 @@ class Band_Output {
   bool page_open = false;
   int bits_per_pixel = 24;
   int64_t pixels = 0;
-  std::vector<uint8_t> band;
-  Pixa::DataBuffer row_data;
+  std::unique_ptr<Band_Prefetch> prefetch;
 };
 
 void Band_Output::fail_before_library() {
@@ -425,7 +513,8 @@ void Band_Output::fail_before_library() {
 }
 
 // A job the library has begun is still ended there, its further output dropped.
-void Band_Output::fail(int code, bool status_window) {
+void Band_Output::release() {
+  prefetch.reset();  // it reads the page raster, released below
   Output_Device = nullptr;
   spool_cleanup();
   if (page_open) library.terminate_page(handle);
@@ -434,7 +523,21 @@ void Band_Output::fail(int code, bool status_window) {
   d.m_plotter_io->end();
   library.unload();
   d.m_raster.release();
-  std::vector<uint8_t>().swap(band);
+}
+
+// A record that cannot be filled ends the run as a failing library call does.
+template <class Fill>
+void Band_Output::filled(Fill fill) {
+  try {
+    fill();
+  } catch (...) {
+    release();
+    throw;
+  }
+}
+
+void Band_Output::fail(int code, bool status_window) {
+  release();
   if (status_window) status_window_close();
   std::u16string text;
   printer_error_text(code, text);
@@ -461,6 +564,8 @@ void Band_Output::band_loop(Pixa::RowReader& reader) {
   const auto width = static_cast<int32_t>(pixels);
   bool pending = false, complete = true;
   int32_t top = 0;
+  prefetch = std::make_unique<Band_Prefetch>(reader, bits_per_pixel, Grey_Output, pixels, std::max<int64_t>(rows, 0));
+  uint8_t* band_cells = nullptr;
   for (int64_t i = 0; i < rows; ++i) {
     status_window_row();
     if (d.is_print_cancelled()) {
@@ -468,44 +573,45 @@ void Band_Output::band_loop(Pixa::RowReader& reader) {
       complete = false;
       break;
     }
-    if (!fetch_band_row(reader, row_data, bits_per_pixel, Grey_Output, pixels, band.data() + (pending ? pixels * 4 : 0))) {
+    uint8_t* cells = prefetch->row(i);
+    if (!cells) {
       complete = false;
       break;
     }
     if (pending) {
-      if (int r = send_band(library, handle, band.data(), width, top, 2)) fail(r, true);
+      if (int r = send_band(library, handle, band_cells, width, top, 2)) fail(r, true);
+      prefetch->band_sent(i);
       top += 2;
     }
+    band_cells = cells;
     pending = !pending;
     spool_close_chunk();
   }
   if (complete && pending) {
-    if (int r = send_band(library, handle, band.data(), width, top, 1)) fail(r, true);
+    if (int r = send_band(library, handle, band_cells, width, top, 1)) fail(r, true);
     spool_close_chunk();
   }
+  prefetch.reset();
 }
 
 void Band_Output::run(Pixa::RowReader& reader, const std::u16string& output_name) {
   bits_per_pixel = d.m_color_system == MX_Palette_Color_System ? 8 : d.m_color_system == MX_True_Color_System ? 24 : 1;
-  row_data.resize(static_cast<size_t>(reader.rowWidth()) * 4);
   spool_setup(d, output_name.c_str());
   if (!maker_library_paths_fit() || !library.load()) fail_before_library();
 
-  records();
+  filled([&] { records(); });
   Output_Device = &d;
   if (int r = library.init_job(&handle, job.bytes, modules.bytes)) fail(r, false);
   job_open = true;
-  d.fill_page_settings(page);
+  filled([&] { d.fill_page_settings(page); });
   if (int r = library.init_page(handle, page.bytes)) fail(r, false);
   page_open = true;
 
   pixels = std::max(d.m_row_pixels, 0);
-  band.assign(static_cast<size_t>(pixels) * 4 * 2, 0);
   status_window_open(d, output_name.c_str());
   spool_close_chunk();
   band_loop(reader);
 
-  std::vector<uint8_t>().swap(band);
   library.terminate_page(handle);
   library.destroy_job(handle);
   Output_Device = nullptr;

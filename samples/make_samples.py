@@ -4,8 +4,9 @@
     make_samples.py            the four sample drawings
     make_samples.py --bench    also bench/a0_bench.dxf, the A0 drawing for the performance runs
 
-Units are millimetres. The floor plan is drawn full size (plot it with --scale 50 for A2); the others
-are drawn at paper size.
+Units are millimetres. The floor plan is drawn full size, in a frame of the A2 sheet at 1:50: plot it
+with --scale 1:50 --media A2_Roll_Borderless_Landscape (on A2_Roll_Paper_Landscape the margins cut
+3 mm from each edge); the others are drawn at paper size.
 """
 import math
 import os
@@ -501,10 +502,112 @@ def color_test():
 
 
 # -- benchmark drawing: A0 with about 2,000 lines and polylines, 300 circles and arcs, 50 fills -------------
-def bench():
+class PenDxf(Dxf):
+    """The DXF writer with one lineweight, in hundredths of a millimetre, for every layer and entity."""
+
+    def __init__(self, version, extents, pen):
+        super().__init__(version, extents)
+        self.pen = pen
+
+    def layer(self, name, color, weight=-3, off=False, frozen=False):
+        super().layer(name, color, self.pen, off, frozen)
+
+    def _start(self, kind, layer, color=None, weight=None, true_color=None, subclass=None):
+        return super()._start(kind, layer, color, None if weight is None else self.pen, true_color, subclass)
+
+
+# The colour-index colours the benchmark drawing uses; 7 plots black.
+ACI_RGB = {1: (255, 0, 0), 2: (255, 255, 0), 3: (0, 255, 0), 4: (0, 255, 255), 5: (0, 0, 255), 6: (255, 0, 255),
+           7: (0, 0, 0), 8: (128, 128, 128), 30: (255, 127, 0), 140: (0, 191, 255), 200: (191, 0, 255),
+           250: (51, 51, 51)}
+
+
+class Ps:
+    """The same drawing as PostScript: millimetres on a page of the drawing's size, every line stroked with
+    one pen (in hundredths of a millimetre) and round ends, fills filled, text left out as the plot leaves it."""
+
+    def __init__(self, extents, pen):
+        self.extents = extents
+        self.pen = pen / 100.0
+        self.layer_colors = {}
+        self.body = []
+        self._rgb = None
+
+    def layer(self, name, color, weight=-3, off=False, frozen=False):
+        self.layer_colors[name] = color
+
+    def _color(self, layer, color=None):
+        rgb = ACI_RGB[color if color is not None else self.layer_colors.get(layer, 7)]
+        if rgb != self._rgb:
+            self.body.append("%.4g %.4g %.4g setrgbcolor" % tuple(c / 255.0 for c in rgb))
+            self._rgb = rgb
+
+    def line(self, a, b, layer, color=None, **kw):
+        self._color(layer, color)
+        self.body.append("%.3f %.3f %.3f %.3f L" % (b[0], b[1], a[0], a[1]))
+
+    def circle(self, c, r, layer, color=None, **kw):
+        self._color(layer, color)
+        self.body.append("%.3f %.3f %.3f C" % (c[0], c[1], r))
+
+    def arc(self, c, r, a1, a2, layer, color=None, **kw):
+        self._color(layer, color)
+        self.body.append("%.3f %.3f %.3f %.3f %.3f A" % (c[0], c[1], r, a1, a2))
+
+    def _path(self, pts, closed, bulges):
+        out = ["newpath %.3f %.3f moveto" % pts[0]]
+        ends = list(zip(pts, pts[1:] + (pts[:1] if closed else [])))
+        for (p0, p1), b in zip(ends, bulges):
+            if not b:
+                out.append("%.3f %.3f lineto" % p1)
+                continue
+            # A bulge is the tangent of a quarter of the arc's angle, positive counter-clockwise.
+            cx, cy = (p0[0] + p1[0]) / 2, (p0[1] + p1[1]) / 2
+            dx, dy = p1[0] - p0[0], p1[1] - p0[1]
+            k = (1 - b * b) / (4 * b)
+            cx, cy = cx - dy * k, cy + dx * k
+            r = math.hypot(p0[0] - cx, p0[1] - cy)
+            a0 = math.degrees(math.atan2(p0[1] - cy, p0[0] - cx))
+            a1 = math.degrees(math.atan2(p1[1] - cy, p1[0] - cx))
+            out.append("%.3f %.3f %.3f %.3f %.3f %s" % (cx, cy, r, a0, a1, "arc" if b > 0 else "arcn"))
+        if closed:
+            out.append("closepath")
+        return " ".join(out)
+
+    def polyline(self, pts, layer, closed=False, bulges=None, width=0.0, color=None, **kw):
+        self._color(layer, color)
+        self.body.append(self._path(pts, closed, bulges or [0.0] * len(pts)) + " stroke")
+
+    def hatch(self, loops, layer, color=None, **kw):
+        self._color(layer, color)
+        self.body.append(" ".join(self._path([v[:2] for v in loop], True, [0.0] * len(loop)) for loop in loops)
+                         + " eofill")
+
+    def text(self, at, height, value, layer, **kw):
+        pass
+
+    def save(self, path):
+        (x0, y0), (x1, y1) = self.extents
+        pt = 72 / 25.4
+        w, h = (x1 - x0) * pt, (y1 - y0) * pt
+        head = ["%!PS-Adobe-3.0",
+                "%%%%BoundingBox: 0 0 %d %d" % (math.ceil(w), math.ceil(h)),
+                "%%Pages: 1",
+                "%%EndComments",
+                "<< /PageSize [%.3f %.3f] >> setpagedevice" % (w, h),
+                "/L { newpath moveto lineto stroke } bind def",
+                "/C { newpath 0 360 arc closepath stroke } bind def",
+                "/A { newpath arc stroke } bind def",
+                "%%Page: 1 1",
+                "%.6f dup scale %.3f %.3f translate" % (pt, -x0, -y0),
+                "%.3f setlinewidth 1 setlinecap 1 setlinejoin" % self.pen]
+        with open(path, "w") as f:
+            f.write("\n".join(head + self.body + ["showpage", "%%EOF", ""]))
+
+
+def bench_drawing(d):
     rnd = random.Random(1189)
     w, h = 1189.0, 841.0
-    d = Dxf("AC1015", ((0, 0), (w, h)))
     colors = (1, 2, 3, 4, 5, 6, 7, 8, 30, 140, 200, 250)
     for i, c in enumerate(colors):
         d.layer("L%02d" % i, c, (13, 18, 25, 35, 50)[i % 5])
@@ -541,8 +644,20 @@ def bench():
         n = rnd.randrange(3, 9)
         ring = [(x + r * math.cos(2 * math.pi * k / n), y + r * math.sin(2 * math.pi * k / n)) for k in range(n)]
         d.hatch([ring], layer(), color=rnd.choice(colors[:7]))
+
+
+def bench():
+    """bench/a0_bench.dxf with the layers' own lineweights; for the peer benchmark the same drawing with
+    one pen for every line, 0.25 and 0.70 mm, as DXF and as PostScript (a0_pen25.dxf, a0_pen25.ps, ...)."""
     os.makedirs(os.path.join(HERE, "bench"), exist_ok=True)
+    extents = ((0, 0), (1189.0, 841.0))
+    d = Dxf("AC1015", extents)
+    bench_drawing(d)
     d.save(os.path.join(HERE, "bench", "a0_bench.dxf"))
+    for pen in (25, 70):
+        for writer, ext in ((PenDxf("AC1015", extents, pen), "dxf"), (Ps(extents, pen), "ps")):
+            bench_drawing(writer)
+            writer.save(os.path.join(HERE, "bench", "a0_pen%d.%s" % (pen, ext)))
 
 
 def main():

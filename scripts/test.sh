@@ -9,3 +9,6 @@ ctest --test-dir build -j "$jobs" --output-on-failure --timeout 600
 echo "== tests (address and undefined-behaviour sanitizers)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 900
+echo "== fuzz targets (30 seconds each)"
+scripts/setup.sh --fuzz
+fuzz/run.sh --ci

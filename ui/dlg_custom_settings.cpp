@@ -241,8 +241,7 @@ BOOL CDlgCustomSettings::OnInitDialog() {
           m_items[item_paper_kind_second], m_paperKindSecond);
 
   // Paper Type list: one of the four lists of names, each ended by an empty name.
-  CComboBox* paper_types = static_cast<CComboBox*>(GetDlgItem(1002));
-  paper_types->ResetContent();
+  SendDlgItemMessage(1002, CB_RESETCONTENT);
   const std::span<const char16_t* const> names = own_text_table(u"PaperTypeNames");
   const int wanted = (m_cartridgeOption ? 2 : 0) + (m_colorMode ? 0 : 1);
   int list = 0, index = 0;
@@ -251,9 +250,9 @@ BOOL CDlgCustomSettings::OnInitDialog() {
       if (++list > wanted) break;
       continue;
     }
-    if (list == wanted) paper_types->InsertString(index++, name);
+    if (list == wanted) insert_string(1002, index++, name);
   }
-  paper_types->SetCurSel(current_paper());
+  SendDlgItemMessage(1002, CB_SETCURSEL, static_cast<WPARAM>(current_paper()));
 
   m_resolutionFlag = at_360(m_resolution) ? 0 : 1;
   const int64_t row = m_resolutionFlag + 2 * int64_t{current_paper()};
@@ -286,12 +285,15 @@ BOOL CDlgCustomSettings::OnInitDialog() {
   return TRUE;
 }
 
+void CDlgCustomSettings::insert_string(int list, int index, LPCWSTR text) {
+  SendDlgItemMessage(list, CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+}
+
 void CDlgCustomSettings::fill_gamma_list() {
-  CComboBox* gamma = static_cast<CComboBox*>(GetDlgItem(1012));
-  gamma->ResetContent();
+  SendDlgItemMessage(1012, CB_RESETCONTENT);
   int index = 0;
-  for (const char16_t* name : own_text_table(u"NameCodeList_Gamma")) gamma->InsertString(index++, name);
-  gamma->SetCurSel(m_gammaIndex);
+  for (const char16_t* name : own_text_table(u"NameCodeList_Gamma")) insert_string(1012, index++, name);
+  SendDlgItemMessage(1012, CB_SETCURSEL, static_cast<WPARAM>(m_gammaIndex));
 }
 
 // Enabled in colour mode with the second cartridge, or where the print-mode row lets the chosen colour
@@ -302,14 +304,13 @@ void CDlgCustomSettings::fill_color_correction_list() {
     const bool row_known = m_printModeRow >= 0 && m_printModeRow < static_cast<int32_t>(std::size(print_mode_correction_source));
     m_colorCorrectEnabled = m_cartridgeOption || (row_known && print_mode_correction_source[m_printModeRow] == 2) ? 1 : 0;
   }
-  CComboBox* list = static_cast<CComboBox*>(GetDlgItem(1011));
-  list->ResetContent();
+  SendDlgItemMessage(1011, CB_RESETCONTENT);
   if (m_colorCorrectEnabled) {
     int index = 0;
-    for (const char16_t* name : own_text_table(u"NameCodeList_ColorCorrection")) list->InsertString(index++, name);
-    list->SetCurSel(m_colorCorrectIndex);
+    for (const char16_t* name : own_text_table(u"NameCodeList_ColorCorrection")) insert_string(1011, index++, name);
+    SendDlgItemMessage(1011, CB_SETCURSEL, static_cast<WPARAM>(m_colorCorrectIndex));
   }
-  list->EnableWindow(m_colorCorrectEnabled ? TRUE : FALSE);
+  GetDlgItem(1011)->EnableWindow(m_colorCorrectEnabled ? TRUE : FALSE);
 }
 
 // Check box 1028 shows 0 and 1; any other value leaves it as it is.

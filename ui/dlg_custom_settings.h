@@ -98,6 +98,7 @@ class CDlgCustomSettings : public CDialog {
   void enable_row(int row, BOOL enable);
   void enable_color_rows(BOOL enable_boxes);
   void close_up(Row row);
+  void insert_string(int list, int index, LPCWSTR text);
   void fill_gamma_list();
   void fill_color_correction_list();
   void show_bidirectional();

@@ -1,5 +1,6 @@
 // kervo-prn: shows what KERVO printer data holds.
-//   kervo-prn [--header] [--png FILE] [INPUT]     INPUT is a file, or standard input when absent or "-"
+//   kervo-prn [--header] [--png FILE] [INPUT]     INPUT is a file, or standard input when absent or "-";
+//   without --png the header is shown
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -18,8 +19,17 @@ struct Options {
   std::string input = "-";
 };
 
+constexpr char usage_text[] =
+    "Usage: kervo-prn [--header] [--png FILE] [INPUT|-]\n\n"
+    "Reads KERVO printer data (a file, or standard input when INPUT is absent or \"-\"), checks it\n"
+    "down to the last cell, and shows what it holds.\n\n"
+    "  --header     the header of every job as JSON on standard output (the default)\n"
+    "  --png FILE   the first job's page as a PNG picture\n"
+    "  --version    the program's version\n"
+    "  --help       this text\n";
+
 int usage() {
-  std::fprintf(stderr, "usage: kervo-prn [--header] [--png FILE] [INPUT|-]\n");
+  std::fprintf(stderr, "usage: kervo-prn [--header] [--png FILE] [INPUT|-] (see --help)\n");
   return 2;
 }
 
@@ -38,7 +48,8 @@ bool parse_options(int argc, char** argv, Options& o) {
       return false;
     }
   }
-  return o.header || !o.png.empty();
+  if (o.png.empty()) o.header = true;  // with nothing asked for, the header
+  return true;
 }
 
 std::vector<uint8_t> read_input(const std::string& name) {
@@ -58,6 +69,16 @@ std::vector<uint8_t> read_input(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(usage_text, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::fputs("kervo-prn 1.0\n", stdout);
+      return 0;
+    }
+  }
   Options options;
   if (!parse_options(argc, argv, options)) return usage();
   try {

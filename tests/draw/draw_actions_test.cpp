@@ -193,9 +193,10 @@ TEST_F(Draw_Test, AnUnknownColourSystemFailsBeforeWriting) {
       u"raster_plotter_draw_over400dpi_dci_dot");
   expect_invalid_color_system([&] { raster_plotter_clear_drawing_buffer(data()); },
                               u"raster_plotter_clear_drawing_buffer");
-  EXPECT_EQ(d().m_raster.image->allocatedTiles(), 0u);
   // Outside the range the dot returns before it looks at the colour system.
   raster_plotter_draw_dci_dot(data(), MX_Rendition(), {-1, 1, 0}, &black);
+  EXPECT_EQ(d().m_raster.image->allocatedTiles(), 0u);
+  EXPECT_TRUE(inked().empty());
 }
 
 // ---- triangle strips
@@ -456,6 +457,10 @@ TEST_F(Draw_Test, WithoutAPageRasterNothingIsDrawnAndNothingFails) {
   dc_image_action(data(), MX_Rendition(), {1, 1, 0}, image);
   raster_plotter_clear_drawing_buffer(data());
   EXPECT_TRUE(d().m_raster.empty());
+  // Nothing held back from those actions lands on the next page either.
+  new_page();
+  EXPECT_EQ(d().m_raster.image->allocatedTiles(), 0u);
+  EXPECT_TRUE(inked().empty());
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ void expect_invalid_color_system(F f, const std::u16string& where) {
     EXPECT_EQ(e.m_code, 102);
     EXPECT_EQ(std::u16string(e.m_where), where);
     EXPECT_EQ(std::u16string(e.m_detail), resource_text(116));
-    EXPECT_EQ(std::u16string(e.m_revision), revision_rasterdraw);
+    EXPECT_EQ(std::u16string(e.m_revision), u"$Workfile: rasterdraw $ $Revision: 33 $");
   }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -214,6 +215,165 @@ TEST(DxfBlocks, ArrayInsertRepeatsTheBlock) {
   expect_near(d.extents().max, {20, 5});
 }
 
+// ---- extreme numbers and what blocks may ask for ---------------------------------------------------------
+
+// Every point of a circle of radius r about the origin, and a sweep of at most one turn.
+void expect_on_circle(const Drawing& d, double r) {
+  ASSERT_FALSE(d.polylines.empty() && d.polygons.empty());
+  for (const auto& l : d.polylines) {
+    EXPECT_LE(l.points.size(), 65537u);
+    for (Point q : l.points) EXPECT_NEAR(distance(q, {0, 0}), r, 1e-9 * r);
+  }
+  for (const auto& f : d.polygons)
+    for (const auto& ring : f.rings)
+      for (Point q : ring) EXPECT_NEAR(distance(q, {0, 0}), r, 1e-9 * r);
+}
+
+struct Angle_Case {
+  const char* name;
+  double start, end;        // as written in the file, degrees
+  double same_start, same_end;  // the same arc within one turn
+};
+
+class DxfAngles : public testing::TestWithParam<Angle_Case> {};
+
+TEST_P(DxfAngles, AnyNumberOfTurnsIsOneArc) {
+  const Angle_Case& c = GetParam();
+  auto arc = [](double a1, double a2) {
+    char text[160];
+    std::snprintf(text, sizeof text, "0\nARC\n8\n0\n10\n0\n20\n0\n40\n5\n50\n%.17g\n51\n%.17g\n", a1, a2);
+    return read(dxf(text));
+  };
+  const Drawing got = arc(c.start, c.end), want = arc(c.same_start, c.same_end);
+  expect_on_circle(got, 5);
+  const Polyline g = only_polyline(got), w = only_polyline(want);
+  ASSERT_EQ(g.points.size(), w.points.size());
+  expect_near(g.points.front(), w.points.front(), 1e-6);
+  expect_near(g.points.back(), w.points.back(), 1e-6);
+}
+
+// 1e300 is a whole number of degrees: 1e300 mod 360 is what fmod says, checked against a smaller twin.
+INSTANTIATE_TEST_SUITE_P(
+    Turns, DxfAngles,
+    testing::Values(Angle_Case{"MillionTurns", 360e6 + 30, 90, 30, 90},
+                    Angle_Case{"NegativeTurns", -720 - 45, 45, -45, 45},
+                    Angle_Case{"EndManyTurnsOn", 10, 360e12 + 20, 10, 20},
+                    Angle_Case{"HugeStart", 1e300, std::fmod(1e300, 360) + 90, std::fmod(1e300, 360), std::fmod(1e300, 360) + 90},
+                    Angle_Case{"LargestStart", 1.7e308, -1.7e308, std::fmod(1.7e308, 360), std::fmod(-1.7e308, 360)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DxfExtremes, HatchEdgeArcOfManyTurnsIsOneArc) {
+  auto hatch = [](const std::string& direction) {
+    return std::string("0\nHATCH\n8\n0\n10\n0\n20\n0\n2\nSOLID\n70\n1\n71\n0\n91\n1\n") +
+           "92\n1\n93\n1\n72\n2\n10\n0\n20\n0\n40\n3\n50\n1e300\n51\n90\n" + direction +
+           "97\n0\n75\n1\n76\n1\n98\n0\n";
+  };
+  for (const char* ccw : {"1", "0"}) expect_on_circle(read(dxf(hatch(std::string("73\n") + ccw + "\n"))), 3);
+  // A file the fuzzer made, whose edge arcs reach the reader with their direction flag unset by the
+  // library: read without undefined behaviour (the sanitizer build watches that).
+  std::ifstream in(std::filesystem::path(KERVO_SOURCE_DIR) / "fuzz/seeds/dxf/hatch_edge_without_direction.dxf",
+                   std::ios::binary);
+  const std::string found((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(found.empty());
+  try {
+    Dxf_File::parse(found, "found.dxf").drawing();
+  } catch (const std::exception&) {
+    // a broken drawing is a fine answer too
+  }
+}
+
+TEST(DxfExtremes, DenormalNumbersReadAsNumbers) {
+  const Drawing d = read(dxf("0\nCIRCLE\n8\n0\n10\n1e-310\n20\n0\n40\n4.9e-324\n"
+                             "0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n43\n1e-310\n10\n0\n20\n0\n10\n1\n20\n-2e-320\n"));
+  ASSERT_EQ(d.polylines.size(), 2u);
+  EXPECT_DOUBLE_EQ(d.polylines[1].width, 1e-310);
+  EXPECT_DOUBLE_EQ(d.polylines[1].points[1].y, -2e-320);
+}
+
+TEST(DxfExtremes, CircleFarLargerThanItsToleranceHasBoundedChordsAndExactExtents) {
+  const Dxf_File f = Dxf_File::parse(dxf("0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1e30\n"), "big.dxf");
+  const Drawing d = f.drawing();
+  expect_on_circle(d, 1e30);
+  EXPECT_EQ(f.extents().min, (Point{-1e30, -1e30}));
+  EXPECT_EQ(f.extents().max, (Point{1e30, 1e30}));
+}
+
+TEST(DxfExtremes, ExtentsMeasureCurvesExactly) {
+  // A quarter arc from 30 to 120 degrees peaks at 90, between chord points.
+  const Dxf_File f = Dxf_File::parse(dxf("0\nARC\n8\n0\n10\n1\n20\n1\n40\n10\n50\n30\n51\n120\n"), "arc.dxf");
+  EXPECT_DOUBLE_EQ(f.extents().max.y, 11);
+  EXPECT_NEAR(f.extents().max.x, 1 + 10 * std::cos(M_PI / 6), 1e-12);
+  EXPECT_NEAR(f.extents().min.x, 1 - 5, 1e-12);
+  const Extents chords = f.drawing({1}).extents();
+  EXPECT_LE(chords.max.y, f.extents().max.y);
+  EXPECT_TRUE(Dxf_File::parse(dxf(""), "empty.dxf").extents().empty());
+}
+
+TEST(DxfExtremes, ScalingBeyondTheRangeOfNumbersIsRefused) {
+  const std::string blocks = block("B", 0, 0, line(0, 0, 1e300, 1));
+  try {
+    Dxf_File::parse(dxf("0\nINSERT\n8\n0\n2\nB\n10\n0\n20\n0\n41\n1e300\n42\n1\n", "", blocks), "far.dxf");
+    FAIL() << "accepted";
+  } catch (const Dxf_Error& e) {
+    EXPECT_NE(e.detail().find("beyond the range of numbers"), std::string::npos) << e.what();
+    EXPECT_GT(e.line(), 0u);
+  }
+}
+
+// A chain of blocks, each inserting the next; the last draws a line. `top` inserts the first.
+std::string block_chain(int blocks, const std::string& top = "0\nINSERT\n8\n0\n2\nC0\n10\n0\n20\n0\n") {
+  std::string defs;
+  for (int i = 0; i + 1 < blocks; ++i)
+    defs += block("C" + std::to_string(i), 0, 0, "0\nINSERT\n8\n0\n2\nC" + std::to_string(i + 1) + "\n10\n1\n20\n0\n");
+  defs += block("C" + std::to_string(blocks - 1), 0, 0, line(0, 0, 1, 1));
+  return dxf(top, "", defs);
+}
+
+std::string detail_of(const std::string& text) {
+  try {
+    Dxf_File::parse(text, "blocks.dxf");
+  } catch (const Dxf_Error& e) {
+    EXPECT_GT(e.line(), 0u) << e.what();
+    return e.detail();
+  }
+  return "accepted";
+}
+
+TEST(DxfLimits, BlocksNestMaxBlockDepthDeepAndNoDeeper) {
+  const int depth = Dxf_File::max_block_depth;
+  const Drawing d = Dxf_File::parse(block_chain(depth), "deep.dxf").drawing();
+  EXPECT_EQ(d.polylines.size(), 1u);
+  const std::string too_deep = "nests blocks more than " + std::to_string(depth) + " deep";
+  EXPECT_NE(detail_of(block_chain(depth + 1)).find(too_deep), std::string::npos);
+  EXPECT_NE(detail_of(block_chain(100'000)).find(too_deep), std::string::npos);  // the stack holds
+  // The chain measured once from the top is measured again where a block reaches it one level lower.
+  const std::string twice = "0\nINSERT\n8\n0\n2\nC0\n10\n0\n20\n0\n0\nINSERT\n8\n0\n2\nLOWER\n10\n0\n20\n0\n";
+  std::string text = block_chain(depth, twice);
+  text.insert(text.find("0\nENDSEC\n0\nSECTION\n2\nENTITIES"), block("LOWER", 0, 0, "0\nINSERT\n8\n0\n2\nC0\n10\n0\n20\n0\n"));
+  EXPECT_NE(detail_of(text).find(too_deep), std::string::npos);
+}
+
+TEST(DxfLimits, ExpansionBeyondMaxPrimitivesIsRefusedWithItsCount) {
+  const std::string one_line = block("L", 0, 0, line(0, 0, 1, 1));
+  const auto array = [&](int cols, int rows) {
+    return dxf("0\nINSERT\n8\n0\n2\nL\n10\n0\n20\n0\n70\n" + std::to_string(cols) + "\n71\n" +
+                   std::to_string(rows) + "\n44\n2\n45\n2\n",
+               "", one_line);
+  };
+  EXPECT_NE(detail_of(array(32767, 32767)).find("expands to 1073676289 primitives"), std::string::npos);
+  EXPECT_NE(detail_of(array(1000, 1001)).find("expands to 1001000 primitives"), std::string::npos);
+  // Twelve levels of 2 x 2 arrays: 4^12 copies of one line.
+  std::string blocks = one_line;
+  for (int level = 1; level <= 12; ++level)
+    blocks += block("A" + std::to_string(level), 0, 0,
+                    "0\nINSERT\n8\n0\n2\n" + (level == 1 ? std::string("L") : "A" + std::to_string(level - 1)) +
+                        "\n10\n0\n20\n0\n70\n2\n71\n2\n44\n1\n45\n1\n");
+  EXPECT_NE(detail_of(dxf("0\nINSERT\n8\n0\n2\nA12\n10\n0\n20\n0\n", "", blocks)).find("expands to 16777216 primitives"),
+            std::string::npos);
+  const Dxf_File fine = Dxf_File::parse(array(100, 100), "fine.dxf");
+  EXPECT_EQ(fine.drawing().polylines.size(), 10000u);
+}
+
 // ---- layers, colours and line weights ---------------------------------------------------------------------
 
 struct Style_Case {
@@ -344,6 +504,14 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Case{"PolylineWithoutSeqend", entities_start + "0\nPOLYLINE\n70\n0\n0\nVERTEX\n10\n0\n20\n0\n0\nLINE\n",
                  15, "POLYLINE without SEQEND"},
         Bad_Case{"EndblkWithoutBlock", "0\nSECTION\n2\nBLOCKS\n0\nENDBLK\n", 5, "ENDBLK without BLOCK"},
+        Bad_Case{"NanCoordinate", entities_start + "0\nLINE\n10\nnan\n20\n0\n11\n1\n21\n1\n0\nENDSEC\n0\nEOF\n", 8,
+                 "finite number expected, found nan"},
+        Bad_Case{"InfiniteRadius", entities_start + "0\nCIRCLE\n10\n0\n20\n0\n40\n-inf\n0\nENDSEC\n0\nEOF\n", 12,
+                 "finite number expected"},
+        Bad_Case{"NanArcAngle", entities_start + "0\nARC\n10\n0\n20\n0\n40\n1\n50\nNaN\n51\n0\n0\nENDSEC\n0\nEOF\n", 14,
+                 "finite number expected"},
+        Bad_Case{"NumberBeyondDouble", entities_start + "0\nLINE\n10\n1e400\n20\n0\n11\n1\n21\n1\n0\nENDSEC\n0\nEOF\n", 8,
+                 "number expected"},
         Bad_Case{"UndefinedBlock", dxf("0\nINSERT\n8\n0\n2\nNOPE\n10\n0\n20\n0\n"), 33, "undefined block NOPE"},
         Bad_Case{"BlockInsertsItself",
                  dxf("0\nINSERT\n8\n0\n2\nA\n10\n0\n20\n0\n", "",

@@ -79,5 +79,17 @@ TEST(Placement, FlatAndEmptyDrawingsStayFinite) {
   EXPECT_TRUE(std::isfinite(none.scale()));
 }
 
+TEST(Placement, PointsFarOffThePageStayWithinAnInt) {
+  // A circle of radius 1e30 at 1:1 lies 1e31 pixels out; its pixels still convert to int.
+  const Placement p = Placement::compute(box(0, 0, 10, 10), {1000, 1000, 360}, {Mode::one_to_one, 1, false});
+  for (Point far : {Point{1e30, -1e30}, Point{-1e300, 1e300}}) {
+    const Point q = p.map(far);
+    EXPECT_LE(std::abs(q.x), 1e9);
+    EXPECT_LE(std::abs(q.y), 1e9);
+    EXPECT_GT(std::abs(q.x), 1e8);
+  }
+  expect_near(p.map({5, 5}), {500, 500});
+}
+
 }  // namespace
 }  // namespace kervo::dxf

@@ -56,7 +56,7 @@ TEST_P(Deliverable, RunsThePlatformSequenceAndNamesFamilyAndModelOfItsCapabiliti
   EXPECT_TRUE(definition->get_driver_hints_helpfile(file, topic));
   EXPECT_EQ(u8(file.str()), "drv_kervo_Durnv_" + language_of(name) + ".chm");
   EXPECT_EQ(topic.str(), u"html/menu01");
-  EXPECT_FALSE(definition->Custom_Config_UI_Available());
+  EXPECT_TRUE(definition->Custom_Config_UI_Available());
   EXPECT_TRUE(handler->reports().empty());
 }
 

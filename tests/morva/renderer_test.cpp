@@ -71,18 +71,16 @@ std::set<std::pair<int, int>> block(int x0, int x1, int y0, int y1) {
   return s;
 }
 
-TEST(MorvaRenderer, LinesAsDotsWidenedByTheWeight) {
+TEST(MorvaRenderer, ThinLinesAsDots) {
   const Line_Case cases[] = {
       {"horizontal", {2, 5, 0}, {8, 5, 0}, 0, block(2, 8, 5, 5)},
       {"reversed", {8, 5, 0}, {2, 5, 0}, 1, block(2, 8, 5, 5)},
       {"vertical", {3, 1, 0}, {3, 4, 0}, 0, block(3, 3, 1, 4)},
-      {"weight 3", {2, 5, 0}, {8, 5, 0}, 3, block(2, 8, 4, 6)},
-      {"weight 4 vertical", {5, 0, 0}, {5, 2, 0}, 4, block(4, 7, 0, 2)},
       {"single point", {4, 4, 0}, {4, 4, 0}, 0, block(4, 4, 4, 4)},
       {"diagonal", {0, 0, 0}, {3, 3, 0}, 0, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
       {"steep", {0, 0, 0}, {1, 4, 0}, 0, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {1, 4}}},
-      {"clipped", {-5, 2, 0}, {3, 2, 0}, 3, block(0, 3, 1, 3)},
-      {"outside", {-9, -9, 0}, {-2, -2, 0}, 5, {}},
+      {"clipped", {-5, 2, 0}, {3, 2, 0}, 1, block(0, 3, 2, 2)},
+      {"outside", {-9, -9, 0}, {-2, -2, 0}, 1, {}},
   };
   for (const auto& c : cases) {
     Test_Device d(MX_True_Color_System, {50, 50});
@@ -91,8 +89,52 @@ TEST(MorvaRenderer, LinesAsDotsWidenedByTheWeight) {
     MX_Renderer(d).draw(p);
     EXPECT_EQ(dot_set(d), c.expected) << c.name;
     EXPECT_EQ(d.dots.size(), c.expected.size()) << c.name << ": no pixel twice";
+    EXPECT_TRUE(d.rows.empty()) << c.name;
     for (const auto& dot : d.dots) EXPECT_FALSE(dot.color) << c.name;
   }
+}
+
+std::set<std::pair<int, int>> painted_set(const Test_Device& d) {
+  std::set<std::pair<int, int>> s;
+  for (const auto& [pixel, times] : d.painted()) s.insert(pixel);
+  return s;
+}
+
+// A line wider than a pixel is its outline filled through the row actions: the pixels whose
+// centres lie inside, the ends square (half the weight beyond each end point) or round.
+TEST(MorvaRenderer, WideLinesAreFilledOutlines) {
+  const Line_Case square_cases[] = {
+      {"weight 3", {2, 5, 0}, {8, 5, 0}, 3, block(1, 9, 4, 6)},
+      {"weight 4 vertical, cut by the window", {5, 0, 0}, {5, 2, 0}, 4, block(3, 6, 0, 3)},
+      {"reversed", {8, 5, 0}, {2, 5, 0}, 3, block(1, 9, 4, 6)},
+      {"clipped", {-5, 2, 0}, {3, 2, 0}, 3, block(0, 4, 1, 3)},
+      {"outside", {-9, -9, 0}, {-2, -2, 0}, 5, {}},
+      {"ends at the ends of the int range", {INT32_MIN, 10, 0}, {INT32_MAX, 10, 0}, 3, block(0, 50, 9, 11)},
+  };
+  for (const auto& c : square_cases) {
+    Test_Device d(MX_True_Color_System, {50, 50});
+    MX_Rendition r = colored(0xFF102030u, 0, c.weight);
+    r.set_line_end(MX_Line_End_Square);
+    MX_Picture p;
+    p.add_line(r, c.from, c.to);
+    MX_Renderer(d).draw(p);
+    EXPECT_EQ(painted_set(d), c.expected) << c.name;
+    EXPECT_TRUE(d.dots.empty()) << c.name;
+    for (const auto& [pixel, times] : d.painted()) EXPECT_EQ(times, 1) << c.name;
+  }
+  // Round ends: the square ends' pixels less the corners, the line's own rectangle whole.
+  Test_Device d(MX_True_Color_System, {50, 50});
+  MX_Picture p;
+  p.add_line(colored(0xFF102030u, 0, 5), {10, 10, 0}, {20, 10, 0});
+  MX_Renderer(d).draw(p);
+  const auto round = painted_set(d);
+  const auto body = block(10, 20, 8, 12);
+  EXPECT_TRUE(std::includes(round.begin(), round.end(), body.begin(), body.end()));
+  const auto square = block(8, 22, 8, 12);
+  EXPECT_TRUE(std::includes(square.begin(), square.end(), round.begin(), round.end()));
+  EXPECT_TRUE(round.count({8, 10}) && round.count({22, 10}));     // the tips
+  EXPECT_FALSE(round.count({8, 8}) || round.count({22, 12}));     // the corners
+  for (const auto& [pixel, times] : d.painted()) EXPECT_EQ(times, 1);
 }
 
 // The dots of a one-dot line by the plain formula, in order: at every step along the major axis
@@ -147,9 +189,14 @@ TEST(MorvaRenderer, LinesFollowTheFixedPointFormulaAtAwkwardSlopesAndHugeCoordin
 TEST(MorvaRenderer, DiagonalWeightIsMeasuredAcrossTheLine) {
   Test_Device d(MX_True_Color_System, {100, 100});
   MX_Picture p;
-  p.add_line(colored(0, 0, 3), {10, 10, 0}, {20, 20, 0});
+  p.add_line(colored(0, 0, 6), {10, 10, 0}, {40, 40, 0});
   MX_Renderer(d).draw(p);
-  EXPECT_EQ(d.dots.size(), 11u * 4);  // 3 * sqrt(2) rounds to runs of 4
+  for (int y = 20; y <= 30; ++y) {  // 6 * sqrt(2) = 8.5 pixels a row away from the ends
+    int across = 0;
+    for (const auto& [pixel, times] : d.painted()) across += pixel.second == y;
+    EXPECT_GE(across, 8) << y;
+    EXPECT_LE(across, 9) << y;
+  }
 }
 
 TEST(MorvaRenderer, PolylineIsConsecutiveLines) {

@@ -1,6 +1,7 @@
 // The standard routines: polygon fill, triangle strips, bitonal conversion, images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <set>
 #include <utility>
@@ -12,8 +13,14 @@ using kervo::test::Test_Device;
 
 std::set<std::pair<int, int>> covered(const Test_Device& d) {
   std::set<std::pair<int, int>> s;
-  for (const auto& dot : d.dots) s.insert({dot.at.x, dot.at.y});
+  for (const auto& [pixel, times] : d.painted()) s.insert(pixel);
   return s;
+}
+
+std::size_t writes(const Test_Device& d) {
+  std::size_t n = 0;
+  for (const auto& [pixel, times] : d.painted()) n += static_cast<std::size_t>(times);
+  return n;
 }
 
 TEST(MorvaFill, CoversLeftAndLowerEdgesOnceAndRecordsTheTrailingArguments) {
@@ -22,12 +29,13 @@ TEST(MorvaFill, CoversLeftAndLowerEdgesOnceAndRecordsTheTrailingArguments) {
   MX_Rendition r;
   const MX_DCI_Point rect[] = {{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 3, 0}};
   MV_Fill_2DI_Polygon(&d, r, 4, rect, 1, 72, true, false);
-  EXPECT_EQ(d.dots.size(), 12u);
+  EXPECT_EQ(writes(d), 12u);
   std::set<std::pair<int, int>> expected;
   for (int x = 0; x < 4; ++x)
     for (int y = 0; y < 3; ++y) expected.insert({x, y});
   EXPECT_EQ(covered(d), expected);
-  for (const auto& dot : d.dots) EXPECT_FALSE(dot.color);
+  EXPECT_TRUE(d.dots.empty());
+  EXPECT_EQ(d.rows.size(), 3u);  // one run a row
   ASSERT_EQ(kervo::morva::fill_calls().size(), 1u);
   const auto& call = kervo::morva::fill_calls()[0];
   EXPECT_EQ(call.count, 4);
@@ -54,8 +62,8 @@ TEST(MorvaFill, Shapes) {
   for (const auto& c : cases) {
     Test_Device d(MX_True_Color_System, {100, 100});
     MV_Fill_2DI_Polygon(&d, MX_Rendition(), static_cast<int>(c.points.size()), c.points.data(), 0, 0, false, false);
-    EXPECT_EQ(d.dots.size(), c.pixels) << c.name;
-    EXPECT_EQ(covered(d).size(), d.dots.size()) << c.name << ": no pixel twice";
+    EXPECT_EQ(writes(d), c.pixels) << c.name;
+    EXPECT_EQ(covered(d).size(), writes(d)) << c.name << ": no pixel twice";
   }
 }
 
@@ -69,14 +77,14 @@ TEST(MorvaFill, CornersAtTheEndsOfTheIntRange) {
   for (int y = 0; y <= 40; ++y)
     for (int x = 0; x < y; ++x) expected.insert({x, y});
   EXPECT_EQ(covered(d), expected);
-  EXPECT_EQ(d.dots.size(), expected.size());
+  EXPECT_EQ(writes(d), expected.size());
 }
 
 TEST(MorvaFill, AdjacentTrianglesShareNoPixel) {
   Test_Device d(MX_True_Color_System, {100, 100});
   const MX_DCI_Point strip[] = {{0, 0, 0}, {7, 0, 0}, {0, 5, 0}, {7, 5, 0}};
   MV_Standard_Draw_DCI_Polytriangle(&d, MX_Rendition(), 4, strip);
-  EXPECT_EQ(d.dots.size(), 35u);
+  EXPECT_EQ(writes(d), 35u);
   EXPECT_EQ(covered(d).size(), 35u);
   EXPECT_TRUE(d.strips.empty());  // never the triangle record
 }
@@ -90,9 +98,82 @@ TEST(MorvaFill, StripOfNPointsFillsNMinusTwoTriangles) {
     MV_Standard_Draw_DCI_Polytriangle(&d, MX_Rendition(), n, points.data());
     EXPECT_TRUE(d.strips.empty());
     EXPECT_EQ(kervo::morva::fill_call_count(), 0);
-    EXPECT_EQ(d.dots.empty(), n < 3) << n;
-    EXPECT_EQ(covered(d).size(), d.dots.size()) << n;
+    EXPECT_EQ(writes(d) == 0, n < 3) << n;
+    EXPECT_EQ(covered(d).size(), writes(d)) << n;
   }
+}
+
+// Each run is one image row in the current colour system: the rendition's 32-bit colour, its
+// palette index, or bits set for ink in the current bitonal format.
+TEST(MorvaFill, RunsCarryTheRenditionColourInEveryColourSystem) {
+  const struct {
+    const char* name;
+    MX_Color_System system;
+    MX_Bitonal_Format format;
+    uint32_t color;
+    const char* action;
+    std::vector<uint8_t> first_bytes;
+  } cases[] = {
+      {"true colour", MX_True_Color_System, MX_Bitonal_Msb_Black, 0xFF123456u, "rgb32", {0x56, 0x34, 0x12, 0xFF}},
+      {"palette", MX_Palette_Color_System, MX_Bitonal_Msb_Black, 0xFF123456u, "index8", {7, 7}},
+      {"black on white", MX_Bitonal_Color_System, MX_Bitonal_Msb_Black, 0xFF000000u, "bitonal", {0xFF, 0xFF}},
+      {"colour on white", MX_Bitonal_Color_System, MX_Bitonal_Lsb_Black, 0xFF0000FFu, "bitonal", {0x00, 0x00}},
+      {"colour on black", MX_Bitonal_Color_System, MX_Bitonal_Msb_White, 0xFF0000FFu, "bitonal", {0xFF, 0xFF}},
+      {"black on black", MX_Bitonal_Color_System, MX_Bitonal_Lsb_White, 0xFF000000u, "bitonal", {0x00, 0x00}},
+  };
+  for (const auto& c : cases) {
+    Test_Device d(c.system, {100, 100});
+    d.current_options().set_bitonal_format(c.format);
+    MX_Rendition r;
+    r.set_color(c.color, 7);
+    const MX_DCI_Point rect[] = {{3, 2, 0}, {15, 2, 0}, {15, 4, 0}, {3, 4, 0}};  // 12 x 2
+    MV_Fill_2DI_Polygon(&d, r, 4, rect, 0, 0, false, false);
+    ASSERT_EQ(d.rows.size(), 2u) << c.name;
+    for (const auto& run : d.rows) {
+      EXPECT_STREQ(run.action, c.action) << c.name;
+      EXPECT_EQ(run.start.x, 3) << c.name;
+      EXPECT_EQ(run.end.x, 14) << c.name;
+      EXPECT_EQ(run.format, c.format) << c.name;
+      ASSERT_GE(run.bytes.size(), c.first_bytes.size()) << c.name;
+      EXPECT_TRUE(std::equal(c.first_bytes.begin(), c.first_bytes.end(), run.bytes.begin())) << c.name;
+    }
+    EXPECT_EQ(d.rows[0].start.y, 2) << c.name;
+    EXPECT_EQ(d.rows[1].start.y, 3) << c.name;
+    EXPECT_TRUE(d.dots.empty()) << c.name;
+  }
+}
+
+TEST(MorvaFill, DotsStandInWhereTheDeviceHasNoRowActionForItsColourSystem) {
+  for (MX_Color_System system : {MX_True_Color_System, MX_Palette_Color_System, MX_Bitonal_Color_System}) {
+    Test_Device d(system, {100, 100});
+    d.records().rgb32_image.routine = nullptr;
+    d.records().index8_image.routine = nullptr;
+    d.records().bitonal_image.routine = nullptr;
+    const MX_DCI_Point rect[] = {{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {0, 3, 0}};
+    MV_Fill_2DI_Polygon(&d, MX_Rendition(), 4, rect, 0, 0, false, false);
+    EXPECT_EQ(d.dots.size(), 12u) << system;
+    EXPECT_EQ(covered(d).size(), 12u) << system;
+    for (const auto& dot : d.dots) EXPECT_FALSE(dot.color) << system;
+  }
+}
+
+// A clip region cuts a row's run into the pieces it keeps.
+TEST(MorvaFill, ClipRegionSplitsTheRuns) {
+  Test_Device d(MX_True_Color_System, {100, 100});
+  auto* clip = new MX_Contour_Set_Data;
+  const MX_Point left[] = {{0, 0, 0}, {3, 0, 0}, {3, 10, 0}, {0, 10, 0}};
+  const MX_Point right[] = {{6, 0, 0}, {20, 0, 0}, {20, 10, 0}, {6, 10, 0}};
+  clip->add_contour(left, 4);
+  clip->add_contour(right, 4);
+  MX_Rendition r;
+  r.set_clip_region(clip);
+  const MX_DCI_Point rect[] = {{1, 1, 0}, {9, 1, 0}, {9, 2, 0}, {1, 2, 0}};  // row 1, x 1..8
+  MV_Fill_2DI_Polygon(&d, r, 4, rect, 0, 0, false, false);
+  ASSERT_EQ(d.rows.size(), 2u);
+  EXPECT_EQ(d.rows[0].start.x, 1);
+  EXPECT_EQ(d.rows[0].end.x, 3);
+  EXPECT_EQ(d.rows[1].start.x, 6);
+  EXPECT_EQ(d.rows[1].end.x, 8);
 }
 
 TEST(MorvaBitonal, ConvertsEveryFormatIntoTheCurrentOne) {

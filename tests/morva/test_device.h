@@ -2,7 +2,10 @@
 // standard routine and its bitonal action hands foreign formats to the standard routine, as a
 // plotter device does.
 #pragma once
+#include <algorithm>
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "mx_device.h"
@@ -46,6 +49,16 @@ class Test_Device : public MX_Device_Data {
   }
   MX_Action_Records& records() { return m_actions; }
   void standard(bool keep) { set_standard_actions(keep); }
+
+  // How often each pixel was written, by dots and by image rows one row high.
+  std::map<std::pair<int, int>, int> painted() const {
+    std::map<std::pair<int, int>, int> m;
+    for (const Dot& dot : dots) ++m[{dot.at.x, dot.at.y}];
+    for (const Rows& run : rows)
+      if (run.start.y == run.end.y)
+        for (int x = std::min(run.start.x, run.end.x); x <= std::max(run.start.x, run.end.x); ++x) ++m[{x, run.start.y}];
+    return m;
+  }
 
   std::vector<Dot> dots;
   std::vector<std::vector<MX_DCI_Point>> strips;

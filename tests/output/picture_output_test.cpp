@@ -1,7 +1,9 @@
 // Pictures sent through the rendering library to the plotter output, read back with the decoder.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
+#include <new>
 
 #include "output_fixture.h"
 #include "own_resources.h"
@@ -125,6 +127,41 @@ TEST_F(Picture_Output, CancelDuringTheBandsStillEndsPageAndJob) {
   ASSERT_EQ(parsed.size(), 1u);
   EXPECT_EQ(parsed[0].page.height, 2);
   EXPECT_FALSE(device_.m_plotter_io->is_ready());  // ended
+}
+
+// Rows are read ahead of the bands being sent: a page many times taller than what is read ahead
+// comes back row for row, and a cancel or a failing band deep in it stops the reading cleanly.
+TEST_F(Picture_Output, TallPagesComeBackRowForRowAndStopCleanly) {
+  const int width = 40, rows = 301;
+  std::map<std::pair<int, int>, Cell> dots;
+  auto draw_diagonal = [&] {
+    set_geometry(width, rows);
+    begin();
+    for (int y = 0; y < rows; ++y) draw32(y % width, y, 0x00FFFFFF);
+  };
+  for (int y = 0; y < rows; ++y) dots[{y % width, y}] = black;
+  draw_diagonal();
+  device_.end_picture();
+  expect_page(width, rows, dots);
+  EXPECT_EQ(bands().size(), static_cast<size_t>((rows + 1) / 2));
+
+  sent_.clear();
+  std::filesystem::remove(trace_);
+  draw_diagonal();
+  setenv("KERVO_RENDER_FAIL", "BandOut@90=-5", 1);
+  EXPECT_THROW(device_.end_picture(), MX_Error);
+  unsetenv("KERVO_RENDER_FAIL");
+  EXPECT_EQ(bands().size(), 90u);
+  EXPECT_EQ(device_.m_raster.image, nullptr);
+
+  sent_.clear();
+  std::filesystem::remove(trace_);
+  draw_diagonal();
+  progress_.cancel_from = progress_.queries + 200;
+  device_.end_picture();
+  ASSERT_EQ(jobs().size(), 1u);
+  EXPECT_LT(jobs()[0].page.height, rows);
+  EXPECT_EQ(device_.m_raster.image, nullptr);
 }
 
 TEST_F(Picture_Output, TrueColourCellsSwapBlackAndWhiteOnly) {
@@ -310,6 +347,59 @@ TEST_F(Picture_Output, EndWithoutAPageRasterSendsNothing) {
   device_.end_picture();
   EXPECT_TRUE(trace().empty());
   EXPECT_FALSE(device_.m_plotter_io->is_ready());
+}
+
+// Each picture takes the next strip stamp, wrapping as an unsigned count does and never 0.
+TEST_F(Picture_Output, EachPictureStepsTheStripStampPastZero) {
+  const std::pair<int32_t, int32_t> cases[] = {{1, 2}, {INT32_MAX, INT32_MIN}, {-1, 1}};
+  for (const auto& [before, after] : cases) {
+    device_.m_strip_stamp = before;
+    begin();
+    EXPECT_EQ(device_.m_strip_stamp, after) << before;
+    device_.m_raster.release();
+  }
+}
+
+// A configuration whose media group cannot be read once armed, as when memory runs out.
+class Failing_Configuration : public MX_Std_Plotter_Configuration {
+ public:
+  MX_Smart_Pointer<MX_Media_Configuration> get_media_configuration() const override {
+    if (armed) throw std::bad_alloc();
+    return MX_Std_Plotter_Configuration::get_media_configuration();
+  }
+  bool armed = false;
+};
+
+size_t open_files() {
+  return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+TEST_F(Picture_Output, ARecordThatCannotBeFilledReleasesLibrarySpoolFileAndPage) {
+  auto* config = new Failing_Configuration;
+  MX_Media_Configuration media = *definition_->get_plotter_configuration()->get_media_configuration();
+  config->set_media_configuration(&media);
+  config->set_res_color_mem_configuration(definition_->get_plotter_configuration()->get_res_color_mem_configuration().get());
+  definition_->set_plotter_configuration(config);
+  MX_Vendrak_Shoebox host;
+  host.set_progress(&progress_);
+  host.set_output_name(u16(scratch_.path().string() + "/"));  // a device: further copies are spooled
+  MX_Shoebox shoebox;
+  shoebox.set_vendrak_shoebox(&host);
+  definition_->set_shoebox(&shoebox);
+  device_.m_copies = 3;
+  const size_t files_before = open_files();
+
+  begin();
+  draw32(1, 1, 0x00FFFFFF);
+  config->armed = true;
+  EXPECT_THROW(device_.end_picture(), std::bad_alloc);
+  config->armed = false;
+  EXPECT_EQ(GetModuleHandleW(rendering_library_name), nullptr);
+  EXPECT_EQ(open_files(), files_before) << "the spool file is still open";
+  EXPECT_EQ(device_.m_raster.image, nullptr);
+  EXPECT_EQ(device_.m_progress, nullptr);
+  EXPECT_FALSE(device_.m_plotter_io->is_ready());
+  EXPECT_TRUE(trace().empty());
 }
 
 TEST(Band_Cells, SwapBlackWhite) {

@@ -377,7 +377,7 @@ TEST_F(Files, ToolRefusesBrokenDataWithOneMessage) {
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
   EXPECT_EQ(run("--header \"" + (dir_ / "none.prn").string() + "\""), 1);
   EXPECT_NE(err().find("cannot open"), std::string::npos);
-  EXPECT_EQ(run(""), 2);
+  EXPECT_EQ(run("--no-such-option"), 2);
 }
 
 }  // namespace

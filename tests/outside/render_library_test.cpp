@@ -131,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(Pages, Round_Trip,
                                            Page_Case{"DrawingOddRows", 257, 9, drawing_page},
                                            Page_Case{"Noise", 61, 4, noise_page},
                                            Page_Case{"OneCellWide", 1, 5, noise_page},
-                                           Page_Case{"WiderThanABlock", 40000, 3, noise_page}),
+                                           Page_Case{"WiderThanABlock", 40000, 3, noise_page},
+                                           Page_Case{"WideDrawing", 5000, 7, drawing_page}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(Rendering_Library_Test, HeaderCarriesTheSettingsReceived) {

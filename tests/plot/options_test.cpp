@@ -85,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{{"--color", "sepia", "a.dxf"}, "sepia"}, Refused{{"--copies", "0", "a.dxf"}, "--copies"},
                       Refused{{"--copies", "2x", "a.dxf"}, "2x"}, Refused{{"--cancel-after-rows", "-1", "a.dxf"}, "-1"},
                       Refused{{"--scale", "50", "a.dxf"}, "PAPER:UNITS"},
-                      Refused{{"--scale", "0:1", "a.dxf"}, "--scale"}, Refused{{"--set", "=1", "a.dxf"}, "ITEM=VALUE"},
+                      Refused{{"--scale", "0:1", "a.dxf"}, "--scale"}, Refused{{"--scale", "nan:1", "a.dxf"}, "nan"},
+                      Refused{{"--scale", "1:inf", "a.dxf"}, "inf"}, Refused{{"--scale", "-1:50", "a.dxf"}, "-1"},
+                      Refused{{"--set", "=1", "a.dxf"}, "ITEM=VALUE"},
                       Refused{{"--set", "Device_ID", "a.dxf"}, "ITEM=VALUE"}));
 
 TEST(PlotDeliverables, NamesPathsAndTheDefault) {
@@ -98,6 +100,17 @@ TEST(PlotDeliverables, NamesPathsAndTheDefault) {
   EXPECT_EQ(by_path.path, "/elsewhere/KERVO_Durnv_en13_64_11.mvx");
   EXPECT_THROW(find_deliverable("/elsewhere/renamed.mvx"), Usage_Error);
   EXPECT_THROW(find_deliverable("KERVO_Durnv"), Usage_Error);
+}
+
+// The short forms a user tries: a language code or host-language folder, with an interface or not.
+TEST(PlotDeliverables, ShortFormsNameALanguagesDeliverable) {
+  const std::pair<const char*, const char*> named[] = {{"ge", "KERVO_Durnv_ge18_64_14"},
+                                                       {"de-DE", "KERVO_Durnv_ge18_64_14"},
+                                                       {"ge:12", "KERVO_Durnv_ge15_64_12"},
+                                                       {"en-US:10", "KERVO_Durnv_en11_64_10"},
+                                                       {"fr:9", "KERVO_Durnv_fr_64_9"}};
+  for (const auto& [form, name] : named) EXPECT_STREQ(find_deliverable(form).row->name, name) << form;
+  for (const char* form : {"xx", "ge:99", "ge:", "ge:12x", "de"}) EXPECT_THROW(find_deliverable(form), Usage_Error) << form;
 }
 
 TEST(PlotDeliverables, TheDeviceFileIsNamedAfterTheDrawing) {

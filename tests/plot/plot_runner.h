@@ -34,10 +34,9 @@ inline std::vector<uint8_t> read_bytes(const fs::path& file) {
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-// Runs `program` (default: kervo-plot of the build tree) with `args`, standard output and error
-// kept in files of `scratch`, from the folder `cwd` (default: scratch).
-inline Run_Result run(const fs::path& scratch, std::vector<std::string> args, fs::path program = {},
-                      fs::path cwd = {}) {
+// Starts `program` (default: kervo-plot of the build tree) with `args` from the folder `cwd`
+// (default: scratch), standard output and error going to files of `scratch`; -1 when it cannot start.
+inline pid_t start(const fs::path& scratch, std::vector<std::string> args, fs::path program = {}, fs::path cwd = {}) {
   if (program.empty()) program = host_dir() / "kervo-plot";
   const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
   const fs::path old_cwd = fs::current_path();
@@ -49,17 +48,25 @@ inline Run_Result run(const fs::path& scratch, std::vector<std::string> args, fs
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  pid_t pid = 0;
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  fs::current_path(old_cwd);
+  return pid;
+}
+
+// Runs a program as start() does and waits for it; its exit code and what it wrote.
+inline Run_Result run(const fs::path& scratch, std::vector<std::string> args, fs::path program = {},
+                      fs::path cwd = {}) {
   Run_Result result;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+  const pid_t pid = start(scratch, std::move(args), std::move(program), std::move(cwd));
+  if (pid > 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  posix_spawn_file_actions_destroy(&actions);
-  fs::current_path(old_cwd);
-  result.out = read_text(out);
-  result.err = read_text(err);
+  result.out = read_text(scratch / "stdout.txt");
+  result.err = read_text(scratch / "stderr.txt");
   return result;
 }
 

@@ -2,9 +2,15 @@
 // in each colour system, copies, cancel, and the bad inputs.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <regex>
+#include <thread>
 
 #include "kervo_deliverables.h"
 #include "plot_runner.h"
@@ -61,8 +67,72 @@ TEST_P(EveryDeliverable, DescribesItsPrinter) {
   EXPECT_NE(r.out.find(media_names(row.language).front()), std::string::npos) << r.out;
 }
 
+// The shipped configuration holds English names: every deliverable takes them as its own.
+TEST_P(EveryDeliverable, PlotsWithTheShippedConfiguration) {
+  const Deliverable_Row& row = GetParam();
+  Scratch_Dir dir(row.name);
+  const Run_Result r =
+      run(dir.path(), {"--driver", row.name, "--output", (dir / "page.prn").string(), "--quiet", sample().string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<prn::Job> jobs = jobs_of(read_bytes(dir / "page.prn"));
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_NEAR(jobs[0].page.width, 204.05 / 25.4 * 360, 2);  // A4 portrait
+}
+
 INSTANTIATE_TEST_SUITE_P(Deliverables, EveryDeliverable, ::testing::ValuesIn(deliverable_rows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- media names and sources -------------------------------------------------------------------
+
+// A media name of another language is the deliverable's size of the same row.
+TEST(PlotMedia, ANameOfAnotherLanguageIsTheSizeOfItsRow) {
+  const std::pair<const char*, std::string> cases[] = {{"fr", "A3_Roll_Paper_Landscape"},
+                                                       {"ko:12", "A3_Roll_Paper_Landscape"},
+                                                       {"en", media_names("ge")[3]}};
+  for (const auto& [driver, media] : cases) {
+    SCOPED_TRACE(std::string(driver) + " " + media);
+    Scratch_Dir dir(std::string("foreign_") + driver[0] + driver[1]);
+    const Run_Result r = run(dir.path(), {"--driver", driver, "--media", media, "--output",
+                                          (dir / "page.prn").string(), "--quiet", sample().string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<prn::Job> jobs = jobs_of(read_bytes(dir / "page.prn"));
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_NEAR(jobs[0].page.width, 414.09 / 25.4 * 360, 2);  // A3 landscape
+  }
+}
+
+// A size of the borderless roll or the manual feed is plotted from that source, named or not.
+TEST(PlotMedia, TheSourceFollowsTheSizesList) {
+  const std::pair<const char*, const char*> cases[] = {{"A2_Roll_Borderless_Landscape", "P2"},
+                                                       {"A4_Manual_Feed", "P3"}};
+  for (const auto& [media, source] : cases) {
+    SCOPED_TRACE(media);
+    Scratch_Dir dir(media);
+    const Run_Result implied =
+        run(dir.path(), {"--media", media, "--output", (dir / "a.prn").string(), "--quiet", sample().string()});
+    const Run_Result named = run(dir.path(), {"--media", media, "--source", source, "--output",
+                                              (dir / "b.prn").string(), "--quiet", sample().string()});
+    ASSERT_EQ(implied.exit_code, 0) << implied.err;
+    ASSERT_EQ(named.exit_code, 0) << named.err;
+    const prn::Job_Header a = jobs_of(read_bytes(dir / "a.prn")).at(0).header;
+    const prn::Job_Header b = jobs_of(read_bytes(dir / "b.prn")).at(0).header;
+    EXPECT_EQ(a.media_source, b.media_source);
+    EXPECT_EQ(a.paper_code, b.paper_code);
+  }
+}
+
+// --describe names the configured variant, and each size's source and printable area.
+TEST(PlotMedia, DescribeNamesTheVariantAndEachSizesSource) {
+  Scratch_Dir dir("describe");
+  const Run_Result r =
+      run(dir.path(), {"--describe", "--config", (host_dir() / "config" / "KERVO_Durnv_Device_1.pcfg").string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("variant      Device_ID 1 ("), std::string::npos) << r.out;
+  for (const char* line : {R"(\n  A4_Roll_Paper_Portrait +P0 +204\.05 x 291\.04 mm\n)",
+                           R"(\n  A2_Roll_Borderless_Landscape +P2 )", R"(\n  A4_Manual_Feed +P3 )",
+                           R"(\n  User-Size_1 +user size)"})
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(line))) << line << "\n" << r.out;
+}
 
 // ---- page geometry and colour ------------------------------------------------------------------
 
@@ -70,14 +140,13 @@ struct Color_Case {
   const char* color;
   int resolution;
   uint8_t red, green, blue;  // the cell a red fill becomes
-  int dot = 1;               // edge of the pixel block a dot becomes (above 600 dpi, 4)
 };
 
 class PlottedRectangle : public ::testing::TestWithParam<Color_Case> {};
 
 // A red 100 x 50 mm rectangle at 1:1 on A4 portrait: its cells span 100 x 50 mm at the plot
-// resolution (and the block of the last dot), centred on the printable area, in the colour the
-// colour system gives red.
+// resolution, at 720 dpi too (a fill is handed over in runs, not as dots of 4 x 4 pixels),
+// centred on the printable area, in the colour the colour system gives red.
 TEST_P(PlottedRectangle, LandsWhereGeometryAndResolutionSay) {
   const Color_Case& c = GetParam();
   Scratch_Dir dir(std::string(c.color) + std::to_string(c.resolution));
@@ -96,8 +165,8 @@ TEST_P(PlottedRectangle, LandsWhereGeometryAndResolutionSay) {
   EXPECT_NEAR(page.height, 291.04 * dots_per_mm, 2);
   const Box box = ink_box(page);
   ASSERT_FALSE(box.empty());
-  EXPECT_NEAR(box.width(), 100 * dots_per_mm + c.dot - 1, 2);
-  EXPECT_NEAR(box.height(), 50 * dots_per_mm + c.dot - 1, 2);
+  EXPECT_NEAR(box.width(), 100 * dots_per_mm, 2);
+  EXPECT_NEAR(box.height(), 50 * dots_per_mm, 2);
   EXPECT_NEAR((box.left + box.right) / 2.0, (page.width - 1) / 2.0, 2);
   EXPECT_NEAR((box.top + box.bottom) / 2.0, (page.height - 1) / 2.0, 2);
   const uint8_t* centre = page.at((box.left + box.right) / 2, (box.top + box.bottom) / 2);
@@ -109,9 +178,9 @@ TEST_P(PlottedRectangle, LandsWhereGeometryAndResolutionSay) {
 
 INSTANTIATE_TEST_SUITE_P(ColourSystems, PlottedRectangle,
                          ::testing::Values(Color_Case{"truecolor", 360, 255, 0, 0},
-                                           Color_Case{"truecolor", 720, 255, 0, 0, 4},
+                                           Color_Case{"truecolor", 720, 255, 0, 0},
                                            Color_Case{"palette", 360, 255, 0, 0}, Color_Case{"grey", 360, 76, 76, 76},
-                                           Color_Case{"bitonal", 360, 0, 0, 0}, Color_Case{"bitonal", 720, 0, 0, 0, 4}),
+                                           Color_Case{"bitonal", 360, 0, 0, 0}, Color_Case{"bitonal", 720, 0, 0, 0}),
                          [](const auto& info) {
                            return std::string(info.param.color) + std::to_string(info.param.resolution);
                          });
@@ -129,6 +198,20 @@ TEST(PlotPlacement, FitFillsThePrintableWidthAspectKept) {
   EXPECT_NEAR(box.height(), box.width() / 2.0, 3);
 }
 
+// At a scale the drawing may overhang the printable area: a warning says how much is cut.
+TEST(PlotPlacement, AScaleThatOverhangsSaysHowMuchIsCut) {
+  Scratch_Dir dir("overhang");
+  const fs::path wide = write_file(dir / "wide.dxf", dxf_text(solid_rectangle(0, 0, 300, 10, 5)));
+  const fs::path narrow = write_file(dir / "narrow.dxf", dxf_text(solid_rectangle(0, 0, 100, 10, 5)));
+  const Run_Result cut = run(dir.path(), {"--scale", "1:1", "--output", (dir / "a.prn").string(), wide.string()});
+  ASSERT_EQ(cut.exit_code, 0) << cut.err;
+  // 300 mm centred on A4 portrait's 204.05 mm: 48 mm beyond each side.
+  EXPECT_NE(cut.err.find("cut: 48.0 mm left, 48.0 mm right\n"), std::string::npos) << cut.err;
+  const Run_Result whole = run(dir.path(), {"--scale", "1:1", "--output", (dir / "b.prn").string(), narrow.string()});
+  ASSERT_EQ(whole.exit_code, 0) << whole.err;
+  EXPECT_EQ(whole.err.find("cut"), std::string::npos) << whole.err;
+}
+
 // ---- output, copies and cancel -----------------------------------------------------------------
 
 TEST(PlotOutput, StandardOutputCarriesThePrinterData) {
@@ -138,6 +221,30 @@ TEST(PlotOutput, StandardOutputCarriesThePrinterData) {
   const std::vector<uint8_t> data(r.out.begin(), r.out.end());
   EXPECT_EQ(jobs_of(data).size(), 1u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // the two capture files
+}
+
+// A preview that cannot be written fails the run and says so, with the printer data kept.
+TEST(PlotOutput, AFailedPreviewKeepsThePrinterData) {
+  Scratch_Dir dir("preview");
+  const Run_Result r = run(dir.path(), {"--output", (dir / "p.prn").string(), "--preview",
+                                        (dir / "none" / "p.png").string(), "--quiet", sample().string()});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("preview " + (dir / "none" / "p.png").string() + " failed"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the printer data is kept in " + (dir / "p.prn").string()), std::string::npos) << r.err;
+  EXPECT_EQ(jobs_of(read_bytes(dir / "p.prn")).size(), 1u);
+}
+
+// The progress line counts from the first row and ends with every copy done.
+TEST(PlotOutput, ProgressRunsFromTheFirstRowToTheWholeJob) {
+  Scratch_Dir dir("progress");
+  fs::create_directories(dir / "printer");
+  const Run_Result r =
+      run(dir.path(), {"--progress", "--copies", "2", "--output", (dir / "printer").string() + "/", sample().string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string first = r.err.substr(r.err.find("\rrows "), 12);
+  EXPECT_EQ(first.find("rows 0/"), std::string::npos) << first;
+  const std::string line = r.err.substr(r.err.rfind("\rrows "));
+  EXPECT_NE(line.find("copies 100%"), std::string::npos) << line;
 }
 
 TEST(PlotOutput, WithoutOutputTheDataGoesBesideAsDrawingNameDotPrn) {
@@ -206,6 +313,146 @@ TEST(PlotCancel, StopsTheBandsAfterTheRowsAsked) {
   EXPECT_NE(text.find("\"DestroyJob\""), std::string::npos);
 }
 
+// ---- what a plot leaves behind ------------------------------------------------------------------
+
+// Where a case plots: a named file, or a device folder (the file DRAWING.prn in it).
+struct Target {
+  bool device;
+  fs::path output(const Scratch_Dir& dir) const { return device ? dir / "printer" : dir / "over.prn"; }
+  std::string argument(const Scratch_Dir& dir) const {
+    return device ? (dir / "printer").string() + "/" : (dir / "over.prn").string();
+  }
+  fs::path file(const Scratch_Dir& dir) const { return device ? dir / "printer" / "schematic.prn" : dir / "over.prn"; }
+  fs::path part(const Scratch_Dir& dir) const { return file(dir).string() + ".part"; }
+};
+
+struct Ending_Case {
+  const char* name;
+  std::vector<std::string> args;
+  const char* render_fail;
+  int exit_code;
+};
+
+class PlotEnding : public ::testing::TestWithParam<Ending_Case> {};
+
+// A plot that does not end well leaves the file of the last good plot as it was.
+TEST_P(PlotEnding, LeavesThePreviousFileUntouched) {
+  const Ending_Case& c = GetParam();
+  for (const Target target : {Target{false}, Target{true}}) {
+    SCOPED_TRACE(target.device ? "device" : "file");
+    Scratch_Dir dir(std::string(c.name) + (target.device ? "_device" : "_file"));
+    fs::create_directories(dir / "printer");
+    ASSERT_EQ(run(dir.path(), {"--output", target.argument(dir), "--quiet", sample().string()}).exit_code, 0);
+    const std::vector<uint8_t> good = read_bytes(target.file(dir));
+    ASSERT_FALSE(good.empty());
+    std::vector<std::string> args{"--output", target.argument(dir), "--quiet"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(sample().string());
+    if (*c.render_fail) setenv("KERVO_RENDER_FAIL", c.render_fail, 1);
+    const Run_Result r = run(dir.path(), args);
+    unsetenv("KERVO_RENDER_FAIL");
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    EXPECT_TRUE(read_bytes(target.file(dir)) == good);
+    EXPECT_FALSE(fs::exists(target.part(dir)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Plot, PlotEnding,
+                         ::testing::Values(Ending_Case{"cancelled", {"--cancel-after-rows", "1000"}, "", 3},
+                                           Ending_Case{"band_fails", {}, "BandOut@3=-5", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever lies at the temporary name is never written through nor waited on: a link to another
+// file, or a FIFO. The plot ends well and its file is a file of its own.
+TEST(PlotOutput, TemporaryNameIsMadeAnew) {
+  for (const Target target : {Target{false}, Target{true}}) {
+    for (const bool fifo : {false, true}) {
+      SCOPED_TRACE(std::string(target.device ? "device, " : "file, ") + (fifo ? "FIFO" : "link"));
+      Scratch_Dir dir(std::string("planted") + (target.device ? "_device" : "_file") + (fifo ? "_fifo" : "_link"));
+      fs::create_directories(dir / "printer");
+      const fs::path victim = write_file(dir / "victim.txt", "keep me");
+      if (fifo)
+        ASSERT_EQ(mkfifo(target.part(dir).c_str(), 0600), 0);
+      else
+        fs::create_symlink(victim, target.part(dir));
+      const Run_Result r = run(dir.path(), {"--output", target.argument(dir), "--quiet", sample().string()});
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(read_text(victim), "keep me");
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target.file(dir))));
+      EXPECT_EQ(jobs_of(read_bytes(target.file(dir))).size(), 1u);
+      EXPECT_FALSE(fs::exists(fs::symlink_status(target.part(dir))));
+    }
+  }
+}
+
+// A hard link planted at the spool name keeps the file it shares: no spool file, one copy, and
+// a line that says so.
+TEST(PlotCopies, ALinkAtTheSpoolNameIsNotWrittenThrough) {
+  Scratch_Dir dir("spool_link");
+  fs::create_directories(dir / "printer");
+  const fs::path victim = write_file(dir / "victim.txt", "keep me");
+  fs::create_hard_link(victim, dir / "printer" / "kervo.cpy");
+  const Run_Result r = run(dir.path(), {"--copies", "3", "--output", (dir / "printer").string() + "/", sample().string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_text(victim), "keep me");
+  EXPECT_EQ(jobs_of(read_bytes(dir / "printer" / "schematic.prn")).size(), 1u);
+  EXPECT_NE(r.err.find("1 copy written of the 3 asked for"), std::string::npos) << r.err;
+}
+
+// The copies summary says what was written.
+TEST(PlotCopies, SummarySaysHowManyCopiesWereWritten) {
+  Scratch_Dir dir("summary");
+  fs::create_directories(dir / "printer");
+  const struct {
+    std::string output;
+    const char* says;
+  } cases[] = {{(dir / "one.prn").string(), "(1 copy: a file output takes one)"},
+               {(dir / "printer").string() + "/", "(2 copies)"}};
+  for (const auto& c : cases) {
+    const Run_Result r = run(dir.path(), {"--copies", "2", "--output", c.output, sample().string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
+}
+
+// SIGTERM and SIGINT end a plot without its temporaries. The rendering library's trace goes to a
+// FIFO nobody reads, so the plot stops at its first call with its temporaries made.
+TEST(PlotInterrupted, LeavesNoTemporaries) {
+  const struct {
+    const char* name;
+    int signal_number;
+    const char* output;  // "file", "device" or "-"
+  } cases[] = {{"term_file", SIGTERM, "file"}, {"int_device", SIGINT, "device"}, {"term_stdout", SIGTERM, "-"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch_Dir dir(c.name);
+    fs::create_directories(dir / "printer");
+    fs::create_directories(dir / "temp");
+    const fs::path fifo = dir / "trace.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string output = std::string(c.output) == "file"     ? (dir / "i.prn").string()
+                               : std::string(c.output) == "device" ? (dir / "printer").string() + "/"
+                                                                   : "-";
+    const fs::path part = std::string(c.output) == "file" ? dir / "i.prn.part" : dir / "printer" / "schematic.prn.part";
+    setenv("KERVO_RENDER_TRACE", fifo.c_str(), 1);
+    setenv("KERVO_TEMP_DIR", (dir / "temp").c_str(), 1);
+    const pid_t pid = start(dir.path(), {"--copies", "2", "--output", output, "--quiet", sample().string()});
+    unsetenv("KERVO_RENDER_TRACE");
+    unsetenv("KERVO_TEMP_DIR");
+    ASSERT_GT(pid, 0);
+    auto made = [&] { return output == "-" ? !fs::is_empty(dir / "temp") : fs::exists(part); };
+    for (int i = 0; i < 6000 && !made(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(made()) << "the plot made no temporaries";
+    kill(pid, c.signal_number);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number) << status;
+    EXPECT_FALSE(fs::exists(part));
+    EXPECT_TRUE(fs::is_empty(dir / "temp"));
+    EXPECT_FALSE(fs::exists(dir / "i.prn"));
+  }
+}
+
 // ---- bad input ---------------------------------------------------------------------------------
 
 struct Bad_Case {
@@ -249,11 +496,22 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Case{"broken_structure", {}, "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot a number\n", 1, "bad.dxf"},
         Bad_Case{"empty_drawing", {}, dxf_text(""), 1, "nothing to plot"},
         Bad_Case{"unknown_media", {"--media", "A9_Napkin"}, good_drawing, 1, "A9_Napkin"},
-        Bad_Case{"foreign_media",
-                 {"--driver", "KERVO_Durnv_fr18_64_14", "--media", "A3_Roll_Paper_Landscape"},
+        Bad_Case{"misspelt_media", {"--media", "A3_Rol_Paper_Landscape"}, good_drawing, 1, "A3_Roll_Paper_Landscape"},
+        Bad_Case{"source_contradicts_media",
+                 {"--media", "A4_Manual_Feed", "--source", "P0"},
+                 good_drawing,
+                 2,
+                 "A4_Manual_Feed is a size of P3 (manual feed), not of --source P0"},
+        Bad_Case{"ink_density_out_of_range", {"--set", "InkDensity_360=500"}, good_drawing, 2, "-50 to 50"},
+        Bad_Case{"feed_offset_out_of_range", {"--set", "FeedOffset_720=-71"}, good_drawing, 2, "-70 to 70"},
+        Bad_Case{"device_id_out_of_range", {"--set", "Device_ID=7"}, good_drawing, 2, "Device_ID takes 0 to 2"},
+        Bad_Case{"range_before_drawing", {"--set", "Device_ID=0x10"}, "", 2, "Device_ID"},
+        Bad_Case{"scale_not_a_number", {"--scale", "nan:1"}, good_drawing, 2, "--scale"},
+        Bad_Case{"output_folder_missing",
+                 {"--output", "/nonexistent/nope/x.prn"},
                  good_drawing,
                  1,
-                 "A3_Roll_Paper_Landscape"},
+                 "cannot create /nonexistent/nope/x.prn: No such file or directory"},
         Bad_Case{"unknown_item", {"--set", "NoSuchItem=1"}, good_drawing, 1, "NoSuchItem"},
         Bad_Case{"bad_item_value", {"--set", "RASTER_ChangeColor=maybe"}, good_drawing, 1, "RASTER_ChangeColor"},
         Bad_Case{"missing_config", {"--config", "/nonexistent/plotter.pcfg"}, good_drawing, 1, "plotter.pcfg"},
@@ -264,6 +522,32 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Case{"no_device_folder", {"--output", "/nonexistent/printer/"}, good_drawing, 1, "/nonexistent/printer/"},
         Bad_Case{"render_failure", {}, good_drawing, 1, "Spooler Error", "InitJob=-15"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every program answers --help and --version on standard output, with status 0.
+TEST(Programs, HelpAndVersion) {
+  Scratch_Dir dir("programs");
+  for (const char* program : {"kervo-plot", "kervo-prn", "kervo-drivers"}) {
+    for (const char* option : {"--help", "--version"}) {
+      SCOPED_TRACE(std::string(program) + " " + option);
+      const Run_Result r = run(dir.path(), {option}, host_dir() / program);
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_TRUE(r.err.empty()) << r.err;
+      EXPECT_NE(r.out.find(std::string(option) == "--help" ? "Usage: " + std::string(program)
+                                                           : std::string(program) + " "),
+                std::string::npos)
+          << r.out;
+    }
+  }
+}
+
+// kervo-prn with a file alone shows its header.
+TEST(Programs, PrinterDataReaderShowsTheHeaderByDefault) {
+  Scratch_Dir dir("prn");
+  ASSERT_EQ(run(dir.path(), {"--output", (dir / "p.prn").string(), "--quiet", sample().string()}).exit_code, 0);
+  const Run_Result r = run(dir.path(), {(dir / "p.prn").string()}, host_dir() / "kervo-prn");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(r.out.starts_with("{\"jobs\":1,")) << r.out;
+}
 
 // An installation with a part missing: the plot program copied into a folder of its own, with
 // whatever parts of the build tree a case links in beside it.

@@ -14,6 +14,7 @@
 #include "rasterdrcld.h"
 #include "rasterpldef.h"
 #include "test_support.h"
+#include "written_texts.h"
 
 namespace kervo::test {
 
@@ -65,7 +66,7 @@ inline std::u16string text_of(const char16_t* text) { return text ? text : u"(nu
 
 // The driver's exception form.
 inline void expect_driver_error(const MX_Exception& e, int code, const std::u16string& where,
-                                const std::u16string& detail, const std::u16string& revision = revision_raster) {
+                                const std::u16string& detail, const std::u16string& revision = written_revision_raster) {
   EXPECT_EQ(e.m_module, get_resource_handle());
   EXPECT_EQ(e.m_code, code);
   EXPECT_EQ(e.m_context_count, 0);

@@ -98,7 +98,7 @@ TEST_F(Device_Test, GetPlotterDefinitionWithoutMemoryIsError101) {
   RASTER_Driver device;
   kervo::morva::fail_object_allocation(0);
   auto e = thrown_by<MX_Error>([&] { delete device.get_plotter_definition(); });
-  expect_driver_error(e, 101, u"RASTER_Driver::get_plotter_definition", where_raster);
+  expect_driver_error(e, 101, u"RASTER_Driver::get_plotter_definition", written_where_raster);
 }
 
 TEST_F(Device_Test, SecondErrorHandlerReleasesTheFirstAndItsPlotterOutput) {
@@ -122,7 +122,7 @@ TEST_F(Device_Test, NoPlotterOutputIsError100AndLeavesNone) {
   device.set_error_handler(handler);
   kervo::plotcfg::fail_next_create("MV_Create_Plotter_IO");
   auto e = thrown_by<MX_Error>([&] { device.set_error_handler(handler); });
-  expect_driver_error(e, 100, where_raster, u"m_plotter_io");
+  expect_driver_error(e, 100, written_where_raster, u"m_plotter_io");
   EXPECT_FALSE(device.m_plotter_io);
 }
 
@@ -131,7 +131,7 @@ TEST_F(Device_Test, NoFactoryIsError100) {
   RASTER_Driver device;
   kervo::morva::fail_object_allocation(0);
   auto e = thrown_by<MX_Error>([&] { device.set_error_handler(handler); });
-  expect_driver_error(e, 100, where_raster, u"pCF");
+  expect_driver_error(e, 100, written_where_raster, u"pCF");
 }
 
 TEST_F(Device_Test, ActiveDriverIsTheArgumentAndNeverADeletedDevice) {
@@ -206,7 +206,7 @@ TEST_P(Missing_Parts, AreError101AndLeaveTheDeviceWithoutADefinition) {
   device.set_plotter_definition(full.get());
   std::size_t bytes = kervo::morva::object_bytes_in_use();
   auto e = thrown_by<MX_Error>([&] { device.set_plotter_definition(&host); });
-  expect_driver_error(e, 101, where_set_error_handler, where_raster);
+  expect_driver_error(e, 101, where_set_error_handler, written_where_raster);
   EXPECT_EQ(device.own_definition(), nullptr);
   if constexpr (kervo::series::mx_object_allocators) {
     EXPECT_LT(kervo::morva::object_bytes_in_use(), bytes);
@@ -216,7 +216,7 @@ TEST_P(Missing_Parts, AreError101AndLeaveTheDeviceWithoutADefinition) {
   device.set_plotter_definition(full.get());
   EXPECT_EQ(kervo::morva::object_bytes_in_use(), bytes);
   auto none = thrown_by<MX_Error>([&] { device.set_plotter_definition(nullptr); });
-  expect_driver_error(none, 101, where_set_error_handler, where_raster);
+  expect_driver_error(none, 101, where_set_error_handler, written_where_raster);
 }
 
 INSTANTIATE_TEST_SUITE_P(Device, Missing_Parts,

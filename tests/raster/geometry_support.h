@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "raster.h"
+#include "written_texts.h"
 
 namespace kervo::test {
 

@@ -214,8 +214,8 @@ class Geometry_Failure : public Geometry, public ::testing::WithParamInterface<F
       EXPECT_EQ(e.get_kind(), 2);
       EXPECT_EQ(e.m_module, get_resource_handle());
       EXPECT_EQ(std::u16string(e.m_where), u"RASTER_Driver::establish_configuration");
-      EXPECT_EQ(std::u16string(e.m_detail), where_raster);
-      EXPECT_EQ(std::u16string(e.m_revision), revision_raster);
+      EXPECT_EQ(std::u16string(e.m_detail), written_where_raster);
+      EXPECT_EQ(std::u16string(e.m_revision), written_revision_raster);
     }
     EXPECT_EQ(device.m_area_in_mm, c.area_flag_written ? 1 : 0xAA);
     EXPECT_EQ(device.m_plot_resolution, -7);

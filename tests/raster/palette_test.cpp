@@ -159,7 +159,7 @@ TEST_F(Palette_Failure, MissingResColorMemGroupsAreSevere102) {
 TEST_F(Palette_Failure, NoOwnDefinitionIsError101) {
   RASTER_Driver fresh;
   auto e = thrown_by<MX_Error>([&] { fresh.spd_initialize_palette(); });
-  expect_driver_error(e, 101, where_palette, where_raster);
+  expect_driver_error(e, 101, where_palette, written_where_raster);
 }
 
 // ---- page raster

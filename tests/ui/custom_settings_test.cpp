@@ -16,7 +16,9 @@
 #include "deliverable.h"
 #include "dlg_custom_settings.h"
 #include "kervo_series.h"
+#include "own_resources.h"
 #include "print_modes.h"
+#include "ui_strings.h"
 
 namespace {
 
@@ -59,6 +61,10 @@ size_t entries_in(const std::string& line) {
 }
 
 bool disabled(const std::string& line) { return line.find(" disabled") != std::string::npos; }
+
+// A text of the driver's own string table, as the program's deliverable words it.
+std::string own(UINT id) { return u8(own_string(id)); }
+std::string quality_text(bool fast) { return u8(own_text_table(u"QualityTexts")[fast ? 1 : 0]); }
 
 class Custom_Properties : public Dialog_Test {
  protected:
@@ -168,8 +174,8 @@ TEST_F(Custom_Properties, InvalidWorkingCopyIsReportedOnceThenReplaced) {
   write_bytes(working_copy_, replace_all(default_file(), "</kervo>", ""));
   EXPECT_FALSE(run("answer ok\nclick 2"));
   ASSERT_EQ(win::message_boxes().size(), 1u);
-  EXPECT_EQ(u8(win::message_boxes()[0].text), "The contents of the definition file are incorrect.\nDefaults will be used.");
-  EXPECT_EQ(u8(win::message_boxes()[0].caption), "Custom Properties Error");
+  EXPECT_EQ(u8(win::message_boxes()[0].text), own(ui_string::definition_file_invalid));
+  EXPECT_EQ(u8(win::message_boxes()[0].caption), own(ui_string::error_caption));
   EXPECT_EQ(win::message_boxes()[0].style & MB_ICONMASK, UINT(MB_ICONHAND));
   EXPECT_EQ(read_bytes(working_copy_), default_file());
   win::clear_message_boxes();
@@ -185,16 +191,12 @@ TEST_F(Custom_Properties, OpeningByColourModeResolutionAndCartridge) {
     size_t paper_names;      // in list 1002
     int32_t print_mode_row;  // -1: none
     int defaults_record;
-    const char* quality;
+    bool fast;  // "Quality Selection: Fast", else "High"
   } const cases[] = {
-      {4, 720.0f, 0, 3, 12, 7, 23, "Quality Selection: High"},
-      {4, 360.0f, 0, 3, 12, 6, 3, "Quality Selection: Fast"},
-      {256, 300.0f, 0, 2, 12, 5, 2, "Quality Selection: High"},
-      {-4, 360.0f, 0, 5, 8, 10, 45, "Quality Selection: Fast"},
-      {-256, 720.0f, 0, 5, 8, 11, 65, "Quality Selection: High"},
-      {256, 360.0f, 1, 0, 0, 0, 12, "Quality Selection: Fast"},
-      {256, 720.0f, 1, 0, 0, 1, 32, "Quality Selection: High"},
-      {4, 720.0f, 0, 40, 12, 81, -1, "Quality Selection: High"},
+      {4, 720.0f, 0, 3, 12, 7, 23, false},   {4, 360.0f, 0, 3, 12, 6, 3, true},
+      {256, 300.0f, 0, 2, 12, 5, 2, false},  {-4, 360.0f, 0, 5, 8, 10, 45, true},
+      {-256, 720.0f, 0, 5, 8, 11, 65, false}, {256, 360.0f, 1, 0, 0, 0, 12, true},
+      {256, 720.0f, 1, 0, 0, 1, 32, false},  {4, 720.0f, 0, 40, 12, 81, -1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.depth) + " " + std::to_string(int(c.dpi)) + " cartridge " +
@@ -213,7 +215,7 @@ TEST_F(Custom_Properties, OpeningByColourModeResolutionAndCartridge) {
     const bool correction = color && (c.cartridge || (c.print_mode_row < 24 && Print_Mode_Table_Color[c.print_mode_row][pm_mode_source] == 2));
     EXPECT_EQ(dialog.m_colorCorrectEnabled, correction ? 1 : 0);
     const std::string out = shown();
-    EXPECT_NE(line_of(out, "1031").find(c.quality), std::string::npos) << out;
+    EXPECT_NE(line_of(out, "1031").find(quality_text(c.fast)), std::string::npos) << out;
     const std::string paper_types = line_of(out, "1002");
     EXPECT_EQ(entries_in(paper_types), c.paper_names) << paper_types;
     const bool listed = c.paper_kind < static_cast<int32_t>(c.paper_names);
@@ -285,7 +287,7 @@ TEST_F(Custom_Properties, ColourRowsOpenOnTheirItemsAndOkWritesTheChosenEntries)
   EXPECT_NE(line_of(out, "1007").find("selection 0"), std::string::npos) << "no entry for 0x123456: the label's";
   win::clear_script();
 
-  ASSERT_TRUE(run("pick 1004 \"Red\"\npick 1010 \"Black\"\nsnapshot \"custom_properties_colours.png\"\nclick 1"));
+  ASSERT_TRUE(run("pick 1004 1   # Red\npick 1010 7   # Black\nsnapshot \"custom_properties_colours.png\"\nclick 1"));
   EXPECT_EQ(item(u"RASTER_RGB_Compare1_IndexColor"), 0x0000FF);
   EXPECT_EQ(item(u"RASTER_RGB_Swap3_IndexColor"), 0xFFFFFF);
   EXPECT_EQ(item(u"RASTER_RGB_Swap2_IndexColor"), 0x0101FF) << "Other Colors writes the row's colour";
@@ -379,7 +381,7 @@ class Export_Import : public Custom_Properties {
 TEST_F(Export_Import, ExportNeedsACommitThenWritesTheWorkingCopyUnderItsOwnName) {
   EXPECT_FALSE(run("click 1034\nanswer ok\nclick 2"));
   ASSERT_EQ(messages().size(), 1u);
-  EXPECT_EQ(messages()[0].substr(0, 35), "You cannot export until the Custom ");
+  EXPECT_EQ(messages()[0], own(ui_string::export_before_commit));
   EXPECT_TRUE(win::file_dialogs().empty());
   win::clear_message_boxes();
 
@@ -393,12 +395,12 @@ TEST_F(Export_Import, ExportNeedsACommitThenWritesTheWorkingCopyUnderItsOwnName)
   const auto& d = win::file_dialogs()[0];
   EXPECT_TRUE(d.save);
   EXPECT_EQ(d.newer_style, kervo::series::vista_file_dialogs);
-  EXPECT_EQ(u8(d.title), "Select Folder");
+  EXPECT_EQ(u8(d.title), own(ui_string::export_title));
   EXPECT_EQ(u8(d.initial_folder), "c:\\");
   EXPECT_EQ(u8(d.initial_name), "kervoDurnv.px_");
   EXPECT_EQ(u8(d.default_extension), "px_");
   ASSERT_EQ(d.filter.size(), 2u);
-  EXPECT_EQ(u8(d.filter[0]), "Advanced Definitions (kervoDurnv.px_)");
+  EXPECT_NE(u8(d.filter[0]).find("(kervoDurnv.px_)"), std::string::npos) << u8(d.filter[0]);
   EXPECT_EQ(u8(d.filter[1]), "*.px_");
   EXPECT_EQ(d.flags & (OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY), DWORD(OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY));
 }
@@ -418,7 +420,7 @@ TEST_F(Export_Import, ExportAsksBeforeReplacingAndRefusesTheWorkingFolder) {
     SCOPED_TRACE(chosen);
     EXPECT_TRUE(run("click 1034\nfile \"" + chosen + "\"\nanswer ok\nclick 1"));
     ASSERT_EQ(messages().size(), 1u);
-    EXPECT_EQ(messages()[0], "The selected folder cannot be used for export.");
+    EXPECT_EQ(messages()[0], own(ui_string::export_folder_refused));
     win::clear_message_boxes();
   }
 }
@@ -436,20 +438,21 @@ TEST_F(Export_Import, ImportRefusalsEachWithItsMessage) {
   fs::create_hard_link(working_copy_, out_ / "kervoDurnv.px_");
   const std::string before = read_bytes(working_copy_);
   struct Case {
-    std::string chosen, message;
+    std::string chosen;
+    UINT message;
   } const cases[] = {
-      {working_copy_.string(), "You cannot import the selected file."},
-      {(working_copy_.parent_path() / "." / "kervoDurnv.px_").string(), "You cannot import the selected file."},
-      {(out_ / "kervoDurnv.px_").string(), "You cannot import the selected file."},
-      {(out_ / "copy.px_").string(), "You cannot import this kind of file."},
-      {(out_ / "bad" / "kervoDurnv.px_").string(), "Contents of the selected file are incorrect."},
-      {(out_ / "big" / "kervoDurnv.px_").string(), "Contents of the selected file are incorrect."},
+      {working_copy_.string(), ui_string::import_working_copy},
+      {(working_copy_.parent_path() / "." / "kervoDurnv.px_").string(), ui_string::import_working_copy},
+      {(out_ / "kervoDurnv.px_").string(), ui_string::import_working_copy},
+      {(out_ / "copy.px_").string(), ui_string::import_wrong_name},
+      {(out_ / "bad" / "kervoDurnv.px_").string(), ui_string::import_invalid},
+      {(out_ / "big" / "kervoDurnv.px_").string(), ui_string::import_invalid},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chosen);
     EXPECT_FALSE(run("click 1033\nfile \"" + c.chosen + "\"\nanswer ok\nclick 2"));
     ASSERT_EQ(messages().size(), 1u);
-    EXPECT_EQ(messages()[0], c.message);
+    EXPECT_EQ(messages()[0], own(c.message));
     EXPECT_EQ(read_bytes(working_copy_), before);
     win::clear_message_boxes();
   }
@@ -471,7 +474,7 @@ TEST_F(Export_Import, ImportReachesTheSlotsAndTheShownValues) {
   EXPECT_EQ(item(u"GammaMode_360"), 1);
   const auto& d = win::file_dialogs().at(0);
   EXPECT_FALSE(d.save);
-  EXPECT_EQ(u8(d.title), "Select Advanced Definitions File to Import");
+  EXPECT_EQ(u8(d.title), own(ui_string::import_title));
   EXPECT_EQ(u8(d.initial_name), "*.px_");
   EXPECT_EQ(d.flags & (OFN_FILEMUSTEXIST | OFN_HIDEREADONLY), DWORD(OFN_FILEMUSTEXIST | OFN_HIDEREADONLY));
   EXPECT_EQ(SettingsCommitted, 1);

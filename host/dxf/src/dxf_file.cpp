@@ -23,6 +23,7 @@ Dxf_File Dxf_File::parse(std::string_view text, const std::string& name) {
   content->version = scanned.version;
   content->skipped = std::move(scanned.skipped);
   read_entities(scanned.groups, *content);
+  expand_blocks(*content);
   return Dxf_File(std::move(content));
 }
 
@@ -38,6 +39,7 @@ Dxf_File Dxf_File::load(const std::filesystem::path& file) {
 
 Drawing Dxf_File::drawing(const Flatten_Options& options) const { return build_drawing(*content_, options); }
 
+const Extents& Dxf_File::extents() const { return content_->extents; }
 const std::string& Dxf_File::name() const { return content_->name; }
 const std::string& Dxf_File::version() const { return content_->version; }
 const std::map<std::string, int>& Dxf_File::skipped() const { return content_->skipped; }

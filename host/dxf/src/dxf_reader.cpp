@@ -4,7 +4,9 @@
 #include <dl_dxf.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <optional>
 #include <sstream>
@@ -29,17 +31,31 @@ struct Raw {
   std::size_t n10 = 0, n11 = 0, n40 = 0;
 };
 
+// Angles in the file may be any number of turns; reduced first, so that no sum loses them.
+double radians(double degrees) { return std::fmod(degrees, 360.0) * std::numbers::pi / 180; }
+double one_turn(double radians) { return std::fmod(radians, two_pi); }
+
+// The end of the counter-clockwise sweep from t0 (reduced) to t1: after t0, at most a turn on.
 double positive_sweep_end(double t0, double t1) {
-  while (t1 <= t0) t1 += two_pi;
-  return t1;
+  double sweep = std::fmod(one_turn(t1) - t0, two_pi);
+  if (sweep <= 0) sweep += two_pi;
+  return t0 + sweep;
 }
 
 // Hatch arcs drawn clockwise keep their angles measured clockwise.
 Elliptic_Arc edge_arc(Point c, Point u, Point v, double a1, double a2, bool ccw) {
+  a1 = one_turn(a1);
   if (ccw) return {c, u, v, a1, positive_sweep_end(a1, a2)};
-  double t1 = -a2;
-  while (t1 >= -a1) t1 -= two_pi;
-  return {c, u, v, -a1, t1};
+  return {c, u, v, -a1, -positive_sweep_end(a1, a2)};
+}
+
+// The scanner has checked that real groups hold finite numbers.
+double real(const std::string& text) {
+  std::string_view s = text;
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  double value = 0;
+  std::from_chars(s.data(), s.data() + s.size(), value);
+  return value;
 }
 
 class Reader : public DL_CreationAdapter {
@@ -61,13 +77,13 @@ class Reader : public DL_CreationAdapter {
     if (g.code == 70) r.flags = static_cast<int>(std::stoll(g.value));
     if (r.kind == "LWPOLYLINE") {
       if (g.code == 10) r.vertex_widths.emplace_back();
-      if (g.code == 40 && !r.vertex_widths.empty()) r.vertex_widths.back().first = std::stod(g.value);
-      if (g.code == 41 && !r.vertex_widths.empty()) r.vertex_widths.back().second = std::stod(g.value);
-      if (g.code == 43) r.const_width = std::stod(g.value);
+      if (g.code == 40 && !r.vertex_widths.empty()) r.vertex_widths.back().first = real(g.value);
+      if (g.code == 41 && !r.vertex_widths.empty()) r.vertex_widths.back().second = real(g.value);
+      if (g.code == 43) r.const_width = real(g.value);
       return;
     }
-    if (g.code == 40) ++r.n40, r.w40 = std::stod(g.value);
-    if (g.code == 41) r.w41 = std::stod(g.value);
+    if (g.code == 40) ++r.n40, r.w40 = real(g.value);
+    if (g.code == 41) r.w41 = real(g.value);
   }
 
   void finish() { close_open(); }
@@ -98,16 +114,16 @@ class Reader : public DL_CreationAdapter {
     add(Curve{Path{{{{d.x1, d.y1}}, {{d.x2, d.y2}}}, false}}, false);
   }
   void addArc(const DL_ArcData& d) override {
-    const double r = d.radius, a1 = d.angle1 * std::numbers::pi / 180, a2 = d.angle2 * std::numbers::pi / 180;
+    const double r = d.radius, a1 = radians(d.angle1), a2 = radians(d.angle2);
     add(Curve{Arc_Shape{{{d.cx, d.cy}, {r, 0}, {0, r}, a1, positive_sweep_end(a1, a2)}, false}}, true);
   }
   void addCircle(const DL_CircleData& d) override {
     add(Curve{Arc_Shape{{{d.cx, d.cy}, {d.radius, 0}, {0, d.radius}, 0, two_pi}, true}}, true);
   }
   void addEllipse(const DL_EllipseData& d) override {
-    const double t1 = positive_sweep_end(d.angle1, d.angle2);
-    const bool closed = std::abs(t1 - d.angle1 - two_pi) < 1e-9;
-    add(Curve{Arc_Shape{{{d.cx, d.cy}, {d.mx, d.my}, {-d.my * d.ratio, d.mx * d.ratio}, d.angle1, t1}, closed}},
+    const double t0 = one_turn(d.angle1), t1 = positive_sweep_end(t0, d.angle2);
+    const bool closed = std::abs(t1 - t0 - two_pi) < 1e-9;
+    add(Curve{Arc_Shape{{{d.cx, d.cy}, {d.mx, d.my}, {-d.my * d.ratio, d.mx * d.ratio}, t0, t1}, closed}},
         false);
   }
 
@@ -237,6 +253,14 @@ class Reader : public DL_CreationAdapter {
   }
   Fill* open_fill() { return open_ ? std::get_if<Fill>(&open_->shape) : nullptr; }
 
+  // The library leaves an edge's direction flag unset when the file omits group 73, so its byte is
+  // read rather than the bool; counterclockwise unless it is 0.
+  static bool ccw_of(const DL_HatchEdgeData& e) {
+    unsigned char flag = 1;
+    std::memcpy(&flag, &e.ccw, sizeof flag);
+    return flag != 0;
+  }
+
   std::optional<Curve> edge_curve(const DL_HatchEdgeData& e) {
     switch (e.type) {
       case 0: {
@@ -250,10 +274,10 @@ class Reader : public DL_CreationAdapter {
       case 1:
         return Curve{Path{{{{e.x1, e.y1}}, {{e.x2, e.y2}}}, false}};
       case 2:
-        return Curve{Arc_Shape{edge_arc({e.cx, e.cy}, {e.radius, 0}, {0, e.radius}, e.angle1, e.angle2, e.ccw)}};
+        return Curve{Arc_Shape{edge_arc({e.cx, e.cy}, {e.radius, 0}, {0, e.radius}, e.angle1, e.angle2, ccw_of(e))}};
       case 3:
         return Curve{Arc_Shape{
-            edge_arc({e.cx, e.cy}, {e.mx, e.my}, {-e.my * e.ratio, e.mx * e.ratio}, e.angle1, e.angle2, e.ccw)}};
+            edge_arc({e.cx, e.cy}, {e.mx, e.my}, {-e.my * e.ratio, e.mx * e.ratio}, e.angle1, e.angle2, ccw_of(e))}};
       case 4: {
         Nurbs n{static_cast<int>(e.degree), {}, e.rational ? e.weights : std::vector<double>{}, e.knots};
         for (const auto& p : e.controlPoints)

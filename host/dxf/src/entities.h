@@ -67,12 +67,22 @@ struct Block {
   std::vector<Entity> entities;
 };
 
+// A drawn entity where block expansion puts it, its colour and weight resolved.
+struct Placed {
+  const Entity* entity = nullptr;
+  Affine t;
+  Rgb color;
+  double weight_mm = -1;  // negative: the default weight of the flattening
+};
+
 struct Dxf_Content {
   std::string name, version;
   std::map<std::string, int> skipped;
   std::map<std::string, Layer> layers;
   std::map<std::string, Block> blocks;
   std::vector<Entity> entities;
+  std::vector<Placed> placed;  // points into `entities` and `blocks`, which do not change after reading
+  Extents extents;
 };
 
 }  // namespace kervo::dxf

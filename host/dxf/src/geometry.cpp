@@ -100,13 +100,30 @@ void flatten_arc(const Elliptic_Arc& arc, double tolerance, std::vector<Point>& 
   const double radius = semi_major(arc.u, arc.v);
   double step = 2 * std::numbers::pi;
   if (tolerance > 0 && tolerance < radius) step = 2 * std::acos(1 - tolerance / radius);
+  // Counted in double: a tolerance below the radius's precision gives a step of 0 (NaN counts as too many).
   const double full = std::abs(sweep) / (2 * std::numbers::pi);
-  int n = static_cast<int>(std::ceil(std::abs(sweep) / step));
-  n = std::clamp(n, std::max(1, static_cast<int>(std::ceil(8 * full))), max_arc_segments);
+  const double wanted = std::max(std::ceil(std::abs(sweep) / step), std::ceil(8 * full));
+  const int n = wanted < max_arc_segments ? std::max(1, static_cast<int>(wanted)) : max_arc_segments;
   for (int k = 1; k <= n; ++k) {
     const double t = arc.t0 + sweep * k / n;
     out.push_back({arc.c.x + arc.u.x * std::cos(t) + arc.v.x * std::sin(t),
                    arc.c.y + arc.u.y * std::cos(t) + arc.v.y * std::sin(t)});
+  }
+}
+
+void add_arc_extents(const Elliptic_Arc& arc, Extents& extents) {
+  auto at = [&](double t) {
+    return Point{arc.c.x + arc.u.x * std::cos(t) + arc.v.x * std::sin(t),
+                 arc.c.y + arc.u.y * std::cos(t) + arc.v.y * std::sin(t)};
+  };
+  extents.add(at(arc.t0));
+  extents.add(at(arc.t1));
+  const double lo = std::min(arc.t0, arc.t1), hi = std::max(arc.t0, arc.t1);
+  constexpr double pi = std::numbers::pi;
+  // x and y are extreme where their derivative vanishes, twice a turn each.
+  for (double critical : {std::atan2(arc.v.x, arc.u.x), std::atan2(arc.v.y, arc.u.y)}) {
+    double t = critical + std::ceil((lo - critical) / pi) * pi;
+    for (int k = 0; k < 4 && t <= hi; ++k, t += pi) extents.add(at(t));
   }
 }
 

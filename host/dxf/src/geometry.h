@@ -26,6 +26,8 @@ struct Elliptic_Arc {
 Elliptic_Arc transformed(const Elliptic_Arc& arc, const Affine& t);
 // Appends the arc's points after its start point.
 void flatten_arc(const Elliptic_Arc& arc, double tolerance, std::vector<Point>& out);
+// Grows `extents` by the arc's exact bounding box.
+void add_arc_extents(const Elliptic_Arc& arc, Extents& extents);
 // The circular arc from p0 to p1 whose bulge is the tangent of a quarter of its sweep (positive: counter-clockwise).
 Elliptic_Arc bulge_arc(Point p0, Point p1, double bulge);
 

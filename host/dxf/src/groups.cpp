@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <set>
 
 #include "kervo_dxf/dxf_file.h"
@@ -34,11 +35,16 @@ bool is_integer_code(int c) {
 }
 
 template <typename T>
-bool parses_as(std::string_view s) {
+bool parses_as(std::string_view s, T& value) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  T value{};
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
   return ec == std::errc() && end == s.data() + s.size();
+}
+
+template <typename T>
+bool parses_as(std::string_view s) {
+  T value{};
+  return parses_as(s, value);
 }
 
 class Scanner {
@@ -84,7 +90,9 @@ class Scanner {
     if (g.code < -5 || g.code > 1071) fail(line_, "invalid group code " + std::string(code));
     if (!read_line(value)) fail(line_, "the file ends inside a group");
     value = trimmed(value);
-    if (is_real_code(g.code) && !parses_as<double>(value)) fail(line_, "number expected");
+    double real = 0;
+    if (is_real_code(g.code) && !parses_as(value, real)) fail(line_, "number expected");
+    if (is_real_code(g.code) && !std::isfinite(real)) fail(line_, "finite number expected, found " + std::string(value.substr(0, 40)));
     if (is_integer_code(g.code) && !parses_as<long long>(value)) fail(line_, "integer expected");
     g.value = std::string(value);
     return true;

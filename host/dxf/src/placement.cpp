@@ -36,10 +36,16 @@ Placement Placement::compute(const Extents& extents, const Printable_Area& area,
   return p;
 }
 
+// A point a billion pixels off the page is as good as any further one, and its pixel fits an int.
+double held(double px) {
+  constexpr double far = 1e9;
+  return px > far ? far : px > -far ? px : -far;
+}
+
 Point Placement::map(Point q) const {
   const double dx = q.x - origin_.x, dy = q.y - origin_.y;
-  if (rotated_) return {offset_.x - dy * scale_, offset_.y + dx * scale_};
-  return {offset_.x + dx * scale_, offset_.y + dy * scale_};
+  if (rotated_) return {held(offset_.x - dy * scale_), held(offset_.y + dx * scale_)};
+  return {held(offset_.x + dx * scale_), held(offset_.y + dy * scale_)};
 }
 
 }  // namespace kervo::dxf

@@ -29,6 +29,8 @@ class Output_Target {
   const std::u16string& output_name() const { return m_output_name; }
   // Where the data lies once the job is done ("-" for standard output).
   const std::string& final_path() const { return m_final_path; }
+  // A device or the standard output: the data goes through the device sink.
+  bool through_sink() const { return m_kind != Kind::file; }
 
   // The job ended well: the device file takes its name; a named file must be there.
   // Throws Output_Error when the data could not be kept.
@@ -36,10 +38,13 @@ class Output_Target {
   // The printer data written, for the preview (read back from the file, or kept from the stream).
   std::vector<uint8_t> data() const;
   long long bytes() const { return m_bytes; }
+  // The jobs (copies) that went through the device sink.
+  int jobs() const { return m_jobs; }
 
  private:
   enum class Kind { file, standard_output, device };
   long long sink(const void* data, size_t length);
+  void count_jobs(const uint8_t* data, size_t length);
 
   Kind m_kind;
   std::u16string m_output_name;
@@ -51,7 +56,11 @@ class Output_Target {
   std::vector<uint8_t> m_copy;
   long long m_bytes = 0;
   bool m_committed = false;
-  unsigned long m_inode_before = 0;  // the named file's inode before the job, 0 when there was none
+  // The records as they pass: the signature or a record's tag and length, then its payload.
+  uint8_t m_head[8] = {};
+  size_t m_head_fill = 0;
+  uint64_t m_skip = 0;
+  int m_jobs = 0;
 };
 
 }  // namespace kervo::plot

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -42,6 +43,13 @@ std::string exception_line(const MX_Exception& e) {
     line += " [" + to_utf8(text) + "]";
   // A message box the driver showed on the way says what the exception may not.
   if (!win32::message_boxes().empty()) line += " [" + to_utf8(win32::message_boxes().back().text) + "]";
+  return line;
+}
+
+// What the platform reported to the error handler on the way (the system's reason of a failed
+// write), which the driver's exception does not carry.
+std::string with_reports(std::string line, const MX_Error_Handler& handler) {
+  for (const std::string& report : handler.reports()) line += " [" + report + "]";
   return line;
 }
 
@@ -138,6 +146,29 @@ Device_Area device_area(const Configured_Area& area, const MX_Renderer_Options& 
           std::min(static_cast<int>(std::floor(area.height)), window.y)};
 }
 
+// A drawing plotted to scale may overhang the printable area: what lies beyond is cut, and the
+// user hears by how much on each side.
+void warn_of_cut(const dxf::Extents& extents, const dxf::Placement& placement, const dxf::Printable_Area& area) {
+  const dxf::Point a = placement.map(extents.min), b = placement.map(extents.max);
+  const double mm = placement.pixels_per_mm();
+  const double left = -std::min(a.x, b.x), right = std::max(a.x, b.x) - area.width_px;
+  const double bottom = -std::min(a.y, b.y), top = std::max(a.y, b.y) - area.height_px;
+  std::string sides;
+  auto side = [&](double pixels, const char* name) {
+    if (pixels / mm < 0.05) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%.1f mm %s", sides.empty() ? "" : ", ", pixels / mm, name);
+    sides += text;
+  };
+  side(left, "left");
+  side(right, "right");
+  side(top, "top");
+  side(bottom, "bottom");
+  if (!sides.empty())
+    std::fprintf(stderr, "kervo-plot: warning: at this scale the drawing overhangs the printable area and is cut: %s\n",
+                 sides.c_str());
+}
+
 MX_Picture make_picture(const dxf::Dxf_File& file, const Plot_Options& o, const Configured_Area& configured,
                         const MX_Plotter_Device_Data& device) {
   const Device_Area area = device_area(configured, device.current_options());
@@ -148,7 +179,8 @@ MX_Picture make_picture(const dxf::Dxf_File& file, const Plot_Options& o, const 
   }
   placing.allow_rotation = o.rotate;
   const dxf::Printable_Area printable{area.max_x, area.max_y - area.min_y, static_cast<int>(configured.dpi)};
-  const dxf::Placement placement = dxf::Placement::compute(file.drawing().extents(), printable, placing);
+  const dxf::Placement placement = dxf::Placement::compute(file.extents(), printable, placing);
+  if (o.units_per_mm && !o.quiet) warn_of_cut(file.extents(), placement, printable);
   dxf::Flatten_Options flatten;
   flatten.chord_tolerance = placement.chord_tolerance();
   Color_Mapper colors(device.current_options().color_system(), device.get_renderer_options_const().palette());
@@ -174,41 +206,79 @@ void plot_picture(Loaded_Driver& driver, const dxf::Dxf_File& file, const Plot_O
   device->end_picture();
 }
 
+// A preview that fails leaves the printer data as it is: the line says so.
 void write_preview(const Output_Target& out, const std::string& png) {
-  const std::vector<uint8_t> data = out.data();
+  const std::string kept = out.final_path() == "-" ? std::string("the printer data went to standard output")
+                                                   : "the printer data is kept in " + out.final_path();
   try {
+    const std::vector<uint8_t> data = out.data();
     kervo::prn::write_png(std::span<const uint8_t>(data), png);
-  } catch (const kervo::prn::Format_Error&) {
-    throw;
+  } catch (const kervo::prn::Format_Error& e) {
+    throw Output_Error("preview " + png + " failed: the printer data does not decode: " + e.what() + "; " + kept);
   } catch (const std::runtime_error& e) {
-    throw Output_Error(std::string("preview: ") + e.what());
+    throw Output_Error("preview " + png + " failed: " + e.what() + "; " + kept);
   }
 }
 
+std::string copies_text(int copies) { return copies == 1 ? "1 copy" : std::to_string(copies) + " copies"; }
+
+// The copies asked for, from the configuration the settings made.
+int copies_asked(const MX_Plotter_Definition& definition) {
+  MX_Smart_Pointer<MX_Plotter_Configuration> config = definition.get_plotter_configuration();
+  MX_Smart_Pointer<MX_Media_Configuration> media = config ? config->get_media_configuration() : nullptr;
+  return media ? std::max(media->get_copies(), 1) : 1;
+}
+
 Plot_Result plot_loaded(Loaded_Driver& driver, const dxf::Dxf_File& file, const Plot_Options& o) {
-  apply_settings(*driver.definition, o);
+  apply_settings(*driver.definition, o, driver.library.module());
   Output_Target out(o.output.empty() ? default_output(o.drawing) : o.output, o.drawing, !o.preview.empty());
   MX_Progress progress;
   set_host_shoebox(*driver.definition, out.output_name(), progress);
   Progress_Watch watch(progress, progress_stream(o), o.cancel_after_rows);
-  plot_picture(driver, file, o);
-  watch.stop();
+  try {
+    plot_picture(driver, file, o);
+  } catch (const MX_Exception& e) {
+    throw Plot_Failure(with_reports(exception_line(e), *driver.handler));
+  }
+  const bool ended_well = !watch.cancelled() && progress.failures() == 0 && driver.handler->reports().empty();
+  watch.stop(ended_well);
   if (watch.cancelled()) return Plot_Result::cancelled;
-  if (progress.failures() > 0 || !driver.handler->reports().empty())
+  if (!ended_well)
     throw Output_Error("the plotter output failed" +
                        (driver.handler->reports().empty() ? std::string() : ": " + driver.handler->reports().front()));
   out.commit();
+  const int asked = copies_asked(*driver.definition);
+  std::string copies = copies_text(out.jobs());
+  if (!out.through_sink() && asked > 1) {
+    copies += ": a file output takes one";
+  } else if (out.jobs() < asked) {
+    // The driver plots one copy when it cannot make its spool file; the user asked for more.
+    std::fprintf(stderr, "kervo-plot: %s written of the %d asked for: the copies spool file kervo.cpy could not be made\n",
+                 copies_text(out.jobs()).c_str(), asked);
+  }
   if (!o.preview.empty()) write_preview(out, o.preview);
   if (!o.quiet)
-    std::fprintf(stderr, "%s: %lld bytes of printer data to %s%s%s\n", o.drawing.c_str(), out.bytes(),
-                 out.final_path() == "-" ? "standard output" : out.final_path().c_str(),
+    std::fprintf(stderr, "%s: %lld bytes of printer data to %s (%s)%s%s\n", o.drawing.c_str(), out.bytes(),
+                 out.final_path() == "-" ? "standard output" : out.final_path().c_str(), copies.c_str(),
                  o.preview.empty() ? "" : ", preview ", o.preview.c_str());
   return Plot_Result::done;
 }
 
 void print_line(const char* label, const std::string& value) { std::printf("%-12s %s\n", label, value.c_str()); }
 
-void print_description(const Found_Deliverable& d, MX_Plotter_Definition& definition) {
+// The printer variant the configuration holds (Device_ID; 0 when it holds none).
+int configured_variant(const MX_Plotter_Definition& definition) {
+  MX_Smart_Pointer<MX_Plotter_Configuration> config = definition.get_plotter_configuration();
+  MX_Smart_Pointer<MX_Custom_Configurations> items = config ? config->get_custom_configuration() : nullptr;
+  MX_Smart_Pointer<MX_Custom_Config_Item> item = items ? items->find(u"Device_ID") : nullptr;
+  const MX_Custom_Data* data = item ? item->get_data() : nullptr;
+  return data && data->get_type() == MX_Custom_Data::Long_Data
+             ? static_cast<const MX_Std_Long_Custom_Data*>(data)->get_value()
+             : 0;
+}
+
+void print_description(const Found_Deliverable& d, MX_Plotter_Definition& definition, HMODULE driver,
+                       const std::string& configuration) {
   MX_Smart_Pointer<MX_Meta_Capabilities> meta = definition.get_meta_capabilities();
   if (!meta) throw Settings_Error("the plotter definition has no meta capabilities");
   auto text = [](const MX_String& s) { return to_utf8(s.str()); };
@@ -224,11 +294,26 @@ void print_description(const Found_Deliverable& d, MX_Plotter_Definition& defini
   MX_String help_file, help_topic;
   const bool has_help = definition.get_driver_hints_helpfile(help_file, help_topic);
   print_line("help", has_help ? text(help_file) + " topic " + text(help_topic) : std::string("none"));
+  print_line("variant", "Device_ID " + std::to_string(configured_variant(definition)) + " (" + configuration + ")");
   MX_Smart_Pointer<MX_Plotter_Capabilities> caps = definition.get_plotter_capabilities();
   MX_Smart_Pointer<MX_Media_Capabilities> media = caps ? caps->get_media_capabilities() : nullptr;
   const size_t count = media ? media->media_sizes().size() : 0;
-  print_line("media sizes", std::to_string(count));
-  for (size_t i = 0; i < count; ++i) std::printf("  %s\n", text(media->media_sizes()[i].get_name()).c_str());
+  print_line("media sizes", std::to_string(count) + ": name, source, printable area");
+  for (size_t i = 0; i < count; ++i) {
+    const MX_Media_Size& size = media->media_sizes()[i];
+    const std::string name = text(size.get_name());
+    const std::optional<int> source = source_of(driver, name);
+    const MX_Media_Description* description = media->get_media_descriptions().find(size.get_description_name().c_str());
+    std::string area;
+    if (description && description->get_units() == MX_Media_Description::units_mm) {
+      const MX_Float_Rect& a = description->get_printable_area();
+      char mm[64];
+      std::snprintf(mm, sizeof mm, "%.2f x %.2f mm", a.x_max - a.x_min, a.y_max - a.y_min);
+      area = mm;
+    }
+    std::printf("  %-40s %-9s %s\n", name.c_str(), source ? ("P" + std::to_string(*source)).c_str() : "user size",
+                area.c_str());
+  }
 }
 
 // Runs `step` on the deliverable loaded with its definition; every failure becomes one line
@@ -251,8 +336,9 @@ auto with_driver(const Found_Deliverable& d, Step step) {
 Plot_Result run_plot(const Plot_Options& o, const Found_Deliverable& d) {
   kervo::mxhost::set_language(from_utf8(d.row->language_folder));
   win32::clear_message_boxes();
+  check_setting_ranges(o);
   const dxf::Dxf_File file = read_drawing(o.drawing);
-  if (file.drawing().extents().empty())
+  if (file.extents().empty())
     throw Plot_Failure(o.drawing + ": nothing to plot" +
                        (file.skipped_summary().empty() ? "" : " (" + file.skipped_summary() + ")"));
   if (!o.quiet && !file.skipped_summary().empty())
@@ -260,10 +346,13 @@ Plot_Result run_plot(const Plot_Options& o, const Found_Deliverable& d) {
   return with_driver(d, [&](Loaded_Driver& driver) { return plot_loaded(driver, file, o); });
 }
 
-void describe_deliverable(const Found_Deliverable& d) {
+void describe_deliverable(const Found_Deliverable& d, const Plot_Options& o) {
   kervo::mxhost::set_language(from_utf8(d.row->language_folder));
+  check_setting_ranges(o);
   with_driver(d, [&](Loaded_Driver& driver) {
-    print_description(d, *driver.definition);
+    apply_settings(*driver.definition, o, driver.library.module());
+    print_description(d, *driver.definition, driver.library.module(),
+                      o.config.empty() ? shipped_configuration() : o.config);
     return 0;
   });
 }

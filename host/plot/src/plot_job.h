@@ -20,7 +20,8 @@ enum class Plot_Result { done, cancelled };
 // Throws Plot_Failure (and Usage_Error) with the line to print.
 Plot_Result run_plot(const Plot_Options& options, const Found_Deliverable& deliverable);
 
-// --describe: what the definition and the capabilities file say, on standard output.
-void describe_deliverable(const Found_Deliverable& deliverable);
+// --describe: what the definition and the capabilities file say, on standard output, with the
+// printer variant of the configuration (--config and --set as a plot takes them).
+void describe_deliverable(const Found_Deliverable& deliverable, const Plot_Options& options);
 
 }  // namespace kervo::plot

@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
   using namespace kervo::plot;
   try {
     const Plot_Options options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
-    if (options.help) {
-      std::fputs(usage_text().c_str(), stdout);
+    if (options.help || options.version) {
+      std::fputs((options.help ? usage_text() : version_text()).c_str(), stdout);
       return 0;
     }
     const Found_Deliverable deliverable = find_deliverable(options.driver);
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
       throw Usage_Error(std::string(deliverable.row->name) + " is of series " + deliverable.row->series +
                         "; run it through kervo-plot");
     if (options.describe) {
-      describe_deliverable(deliverable);
+      describe_deliverable(deliverable, options);
       return 0;
     }
     if (run_plot(options, deliverable) == Plot_Result::cancelled) {

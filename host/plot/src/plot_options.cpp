@@ -14,7 +14,9 @@ template <class Number>
 Number parse_number(const std::string& option, const std::string& text, Number low, Number high) {
   Number value{};
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high)
+  // NaN passes every comparison: only a finite number within the range is taken.
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(static_cast<double>(value)) ||
+      !(value >= low && value <= high))
     throw Usage_Error(option + ": \"" + text + "\" is not a number from " + std::to_string(low) + " to " +
                       std::to_string(high));
   return value;
@@ -78,7 +80,8 @@ Plot_Options parse_options(const std::vector<std::string>& args) {
   };
   const std::map<std::string, bool*> flags = {{"--rotate", &o.rotate}, {"--describe", &o.describe},
                                               {"--quiet", &o.quiet},   {"--progress", &o.progress},
-                                              {"--help", &o.help},     {"-h", &o.help}};
+                                              {"--help", &o.help},     {"-h", &o.help},
+                                              {"--version", &o.version}};
   std::vector<std::string> positional;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -103,7 +106,7 @@ Plot_Options parse_options(const std::vector<std::string>& args) {
       positional.push_back(a);
     }
   }
-  if (o.help) return o;
+  if (o.help || o.version) return o;
   if (positional.size() > 1) throw Usage_Error("one drawing at a time, not \"" + positional[1] + "\" as well");
   if (!positional.empty()) o.drawing = positional.front();
   if (o.drawing.empty() && !o.describe) throw Usage_Error("no drawing given (see --help)");
@@ -116,6 +119,8 @@ std::string device_file_name(const std::string& drawing) {
 
 std::string default_output(const std::string& drawing) { return device_file_name(drawing); }
 
+std::string version_text() { return "kervo-plot 1.0\n"; }
+
 std::string usage_text() {
   return R"(Usage: kervo-plot [options] DRAWING.dxf
        kervo-plot [--driver NAME|PATH] --describe
@@ -123,11 +128,14 @@ std::string usage_text() {
 Plots a DXF drawing through a KERVO Durnv deliverable the way the host does, and writes the
 printer data that the maker's rendering library produces.
 
-  --driver NAME|PATH      the deliverable: a .mvx file, or its name in the build tree
+  --driver NAME|PATH      the deliverable: a .mvx file, its name in the build tree, or its
+                          language (ge, de-DE; ge:12 for interface 12; default the highest)
                           (default: the English interface-14 deliverable)
   --config FILE           saved plotter configuration (default: the one shipped for the printer)
-  --set ITEM=VALUE        a custom configuration item (repeatable); booleans take on or off
+  --set ITEM=VALUE        a custom configuration item (repeatable); booleans take on or off,
+                          numbers the item's range
   --media NAME            media size, a name of the deliverable's own language (see --describe)
+                          or of any other; it chooses the source whose list holds it
   --source P0|P1|P2|P3    media source: roll, roll saving, borderless roll, manual feed
   --resolution 360|720    plot resolution in dots per inch
   --color truecolor|palette|bitonal|grey
@@ -144,6 +152,7 @@ printer data that the maker's rendering library produces.
   --describe              print what the deliverable says of the printer, and exit
   --progress              show progress on standard error even when it is not a terminal
   --quiet                 print nothing but errors
+  --version               the program's version
   --help                  this text
 
 Exit status: 0 done, 1 failed (one line on standard error says why), 2 bad command line,

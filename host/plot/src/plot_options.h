@@ -35,6 +35,7 @@ struct Plot_Options {
   bool quiet = false;
   bool progress = false;
   bool help = false;
+  bool version = false;
 };
 
 // Throws Usage_Error for an unknown option, a missing or malformed value, or a missing drawing.
@@ -42,6 +43,8 @@ Plot_Options parse_options(const std::vector<std::string>& args);
 
 // The --help text.
 std::string usage_text();
+// The --version text.
+std::string version_text();
 
 // Where printer data goes when --output names a folder: the file the program writes there for
 // the device, named after the drawing ("plan.dxf" gives "plan.prn").

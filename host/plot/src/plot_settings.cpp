@@ -1,9 +1,14 @@
 #include "plot_settings.h"
 
 #include <charconv>
+#include <optional>
+#include <vector>
 
+#include "custom_items.h"
 #include "deliverable_lookup.h"
 #include "kervo_plotcfg.h"
+#include "kervo_resource.h"
+#include "media_names.h"
 #include "win32_stand_in.h"
 
 namespace kervo::plot {
@@ -15,27 +20,75 @@ using win32::to_utf8;
 
 std::string quoted(const MX_String& s) { return "\"" + to_utf8(s.str()) + "\""; }
 
-void apply_media(const MX_Plotter_Capabilities& caps, MX_Plotter_Configuration& config, const Plot_Options& o) {
+// The media sources P0 to P3 in the order of the driver's paper-size name tables.
+constexpr const char16_t* paper_size_tables[] = {u"PaperSizeNames_Roll", u"PaperSizeNames_RollSaving",
+                                                 u"PaperSizeNames_BorderlessRoll", u"PaperSizeNames_ManualFeed"};
+constexpr const char* source_names[] = {"roll", "roll saving", "borderless roll", "manual feed"};
+
+}  // namespace
+
+std::optional<int> source_of(HMODULE driver, const std::string& size) {
+  const std::u16string wide = from_utf8(size);
+  for (int source = 0; source < 4; ++source) {
+    HRSRC found = driver ? FindResourceW(driver, paper_size_tables[source], RT_TEXT_TABLE) : nullptr;
+    const auto* table = found ? static_cast<const RES_TEXT_TABLE*>(LockResource(LoadResource(driver, found))) : nullptr;
+    if (!table || !table->texts) continue;
+    for (uint32_t i = 0; i < table->count; ++i)
+      if (table->texts[i] && wide == table->texts[i]) return source;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+std::vector<std::string> own_media_names(const MX_Media_Capabilities& caps) {
+  std::vector<std::string> names;
+  for (const MX_Media_Size& size : caps.media_sizes()) names.push_back(to_utf8(size.get_name().str()));
+  return names;
+}
+
+// A name of the deliverable's language, or of any other (the shipped configuration holds English
+// names), as the deliverable's own.
+std::string resolved_media_name(const Media_Names& names, const std::string& name) {
+  if (std::optional<std::string> own = names.own_name(name)) return *own;
+  std::string line = "media size \"" + name + "\" is not offered by this deliverable; the closest are";
+  const std::vector<std::string> closest = names.closest(name, 3);
+  for (size_t i = 0; i < closest.size(); ++i) line += (i ? ", " : " ") + closest[i];
+  throw Settings_Error(line + " (--describe lists them)");
+}
+
+void apply_media(const MX_Plotter_Capabilities& caps, MX_Plotter_Configuration& config, const Plot_Options& o,
+                 HMODULE driver) {
   MX_Smart_Pointer<MX_Media_Capabilities> media_caps = caps.get_media_capabilities();
   MX_Smart_Pointer<MX_Media_Configuration> held = config.get_media_configuration();
   if (!media_caps || !held) throw Settings_Error("the plotter definition has no media capabilities or configuration");
   MX_Media_Configuration media(*held);
-  if (o.media) media.set_media_size_name(from_utf8(*o.media));
+  const Media_Names names(own_media_names(*media_caps));
+  const std::string size_name =
+      resolved_media_name(names, o.media ? *o.media : to_utf8(media.get_media_size_name().str()));
+  media.set_media_size_name(from_utf8(size_name));
   const MX_Media_Size* size = media_caps->get_media_size(media.get_media_size_name().c_str());
-  if (!size)
-    throw Settings_Error("media size " + quoted(media.get_media_size_name()) +
-                         " is not offered by this deliverable (see --describe for its media names)");
+  if (!size) throw Settings_Error("media size " + quoted(media.get_media_size_name()) + " is not offered by this deliverable");
   if (o.media) {
     const MX_Media_Description* description =
         media_caps->get_media_descriptions().find(size->get_description_name().c_str());
     if (!description) throw Settings_Error("media size " + quoted(size->get_name()) + " has no description");
     media.set_area(description->get_printable_area());
   }
-  if (o.source) {
+  // A size of a source's list is printed from that source only.
+  std::optional<std::string> source = o.source;
+  if (const std::optional<int> listed = o.media ? source_of(driver, size_name) : std::nullopt) {
+    const std::string own = "P" + std::to_string(*listed);
+    if (source && *source != own)
+      throw Usage_Error("--media " + *o.media + " is a size of " + own + " (" + source_names[*listed] +
+                        "), not of --source " + *source);
+    source = own;
+  }
+  if (source) {
     bool offered = false;
-    for (const MX_String& s : media_caps->media_sources()) offered = offered || to_utf8(s.str()) == *o.source;
-    if (!offered) throw Settings_Error("media source " + *o.source + " is not offered by this deliverable");
-    media.set_media_source_name(from_utf8(*o.source));
+    for (const MX_String& s : media_caps->media_sources()) offered = offered || to_utf8(s.str()) == *source;
+    if (!offered) throw Settings_Error("media source " + *source + " is not offered by this deliverable");
+    media.set_media_source_name(from_utf8(*source));
   }
   if (o.copies) media.set_copies(*o.copies);
   config.set_media_configuration(&media);
@@ -131,14 +184,33 @@ void apply_custom(const MX_Plotter_Capabilities& caps, MX_Plotter_Configuration&
 
 }  // namespace
 
+void check_setting_ranges(const Plot_Options& options) {
+  for (const auto& [name, value] : options.settings) {
+    const std::u16string wide = from_utf8(name);
+    for (const custom_item::Row& row : custom_item::table) {
+      if (wide != row.name || row.type != custom_item::long_data) continue;
+      if (row.min == custom_item::any_min && row.max == custom_item::any_max) continue;
+      int number = 0;
+      try {
+        number = parse_long(name, value);
+      } catch (const Settings_Error&) {
+        continue;  // not a number: said once the item's type is known
+      }
+      if (number < row.min || number > row.max)
+        throw Usage_Error("--set " + name + "=" + value + ": " + name + " takes " + std::to_string(row.min) + " to " +
+                          std::to_string(row.max));
+    }
+  }
+}
+
 std::string shipped_configuration() { return program_folder() + "config/KERVO_Durnv_Device_0.pcfg"; }
 
-void apply_settings(MX_Plotter_Definition& definition, const Plot_Options& options) {
+void apply_settings(MX_Plotter_Definition& definition, const Plot_Options& options, HMODULE driver) {
   MX_Smart_Pointer<MX_Plotter_Configuration> config = definition.get_plotter_configuration();
   MX_Smart_Pointer<MX_Plotter_Capabilities> caps = definition.get_plotter_capabilities();
   if (!config || !caps) throw Settings_Error("the driver's plotter definition has no configuration or capabilities");
   kervo::plotcfg::read_configuration(options.config.empty() ? shipped_configuration() : options.config, *config);
-  apply_media(*caps, *config, options);
+  apply_media(*caps, *config, options, driver);
   apply_res_color_mem(*caps, *config, options);
   apply_custom(*caps, *config, options);
 }

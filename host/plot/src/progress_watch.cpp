@@ -17,8 +17,9 @@ Progress_Watch::Progress_Watch(MX_Progress& progress, std::FILE* report, std::op
 
 Progress_Watch::~Progress_Watch() { stop(); }
 
-void Progress_Watch::stop() {
+void Progress_Watch::stop(bool done) {
   win32::set_window_observer({});
+  if (m_printed && done) print(m_rows_high, m_rows_high, m_with_copies ? 1 : 0, m_with_copies ? 1 : 0);
   if (m_printed) std::fputc('\n', m_report);
   m_printed = false;
 }
@@ -39,8 +40,11 @@ void Progress_Watch::on_progress(HWND bar) {
       m_cancelled = true;
     }
   }
-  // A line every few rows keeps a slow terminal from holding the plot up.
-  if (m_report && (rows.pos % 32 == 0 || rows.pos == rows.high)) {
+  // A line every few rows keeps a slow terminal from holding the plot up; none before the first
+  // row (a new bar has not its range yet).
+  if (m_report && rows.pos > 0 && (rows.pos % 32 == 0 || rows.pos == rows.high)) {
+    m_rows_high = rows.high;
+    m_with_copies = bars.size() > 1;
     const bool with_copies = bars.size() > 1;
     print(rows.pos, rows.high, with_copies ? bars.front().pos : 0, with_copies ? bars.front().high : 0);
   }

@@ -20,8 +20,9 @@ class Progress_Watch {
   Progress_Watch& operator=(const Progress_Watch&) = delete;
   ~Progress_Watch();
 
-  // Ends the watch: the observer goes, and the progress line is ended.
-  void stop();
+  // Ends the watch: the observer goes, and the progress line is ended; `done`: the job ended
+  // well, and the line shows it whole (the status window's copies bar may stop short of its end).
+  void stop(bool done = false);
   bool cancelled() const { return m_cancelled; }
 
  private:
@@ -35,6 +36,8 @@ class Progress_Watch {
   int m_last_row_pos = 0;
   bool m_cancelled = false;
   bool m_printed = false;
+  int m_rows_high = 0;
+  bool m_with_copies = false;
 };
 
 }  // namespace kervo::plot

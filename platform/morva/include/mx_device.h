@@ -129,12 +129,17 @@ MORVA_API void MV_Standard_Draw_DCI_Image(MX_Renderer_Data* data, const MX_Rendi
 MORVA_API void MV_Standard_Draw_DCI_Bitonal_Image(MX_Renderer_Data* data, const MX_Rendition& rendition,
                                                   const MX_DCI_Point& start, const MX_DCI_Point& end, int row_stride,
                                                   const uint8_t* rows, MX_Bitonal_Format format);
-// Each triangle of the strip filled through the dot action.
+// Each triangle of the strip filled as MV_Fill_2DI_Polygon fills it.
 MORVA_API void MV_Standard_Draw_DCI_Polytriangle(MX_Renderer_Data* data, const MX_Rendition& rendition, int count,
                                                  const MX_DCI_Point* points);
-// The polygon filled through the dot action, once per covered pixel, with no explicit colour.
-// A pixel (x, y) is covered when the point (x, y) lies inside by the even-odd rule, points on
-// left and lower edges counting as inside and on right and upper edges as outside.
+// The polygon filled in the rendition's colour. A pixel (x, y) is covered when the point (x, y)
+// lies inside by the even-odd rule, points on left and lower edges counting as inside and on
+// right and upper edges as outside; pixels outside the window or the clip region are left out.
+// Each horizontal run of covered pixels goes to the row action of the current colour system as
+// an image one row high (true colour: 32-bit pixels of rendition.color(); palette: the byte
+// color_index(); bitonal: bits of the options' bitonal format, set for black when that format
+// sets black). A device with no row action for its colour system gets one dot action per
+// covered pixel instead, with no explicit colour.
 MORVA_API void MV_Fill_2DI_Polygon(MX_Renderer_Data* data, const MX_Rendition& rendition, int count,
                                    const MX_DCI_Point* points, int a, int b, bool c, bool d);
 

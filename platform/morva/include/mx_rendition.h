@@ -30,6 +30,9 @@ class MORVA_API MX_Contour_Set_Data : public MX_Counted {
 // Drops one holder of a clip region and deletes it with the last one.
 MORVA_API void MX_Release(MX_Contour_Set_Data* region);
 
+// How a wide line ends: a half disc, or a square half as long as the line is wide.
+enum MX_Line_End { MX_Line_End_Round = 0, MX_Line_End_Square = 1 };
+
 class MORVA_API MX_Rendition : public MX_Object {
  public:
   MX_Rendition() = default;
@@ -50,6 +53,8 @@ class MORVA_API MX_Rendition : public MX_Object {
   // Line weight in device pixels; 0 draws the thinnest line.
   float line_weight() const { return m_line_weight; }
   void set_line_weight(float weight) { m_line_weight = weight; }
+  MX_Line_End line_end() const { return m_line_end; }
+  void set_line_end(MX_Line_End end) { m_line_end = end; }
   int drawing_mode() const { return m_mode; }
   void set_drawing_mode(int mode) { m_mode = mode; }
 
@@ -59,4 +64,5 @@ class MORVA_API MX_Rendition : public MX_Object {
   int m_color_index = 0;
   float m_line_weight = 0;
   int m_mode = 0;
+  MX_Line_End m_line_end = MX_Line_End_Round;
 };

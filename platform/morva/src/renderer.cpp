@@ -1,8 +1,10 @@
 #include "mx_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "scan.h"
 
@@ -86,13 +88,103 @@ void MX_Renderer::draw(const MX_Primitive& primitive) {
       primitive.shape);
 }
 
-// A line as runs of dots across its major axis, one run per step along it, each run as long as
-// the weight measured across the line; the minor coordinate follows in 32.32 fixed point.
+namespace {
+
+// Outline points are in 1/256 pixels.
+constexpr int outline_shift = 8;
+constexpr double outline_scale = 1 << outline_shift;
+
+struct Segment {
+  double ax, ay, bx, by;
+};
+
+// The part of the segment inside the rectangle (Liang-Barsky); false when none is.
+bool clip_segment(Segment& s, double x0, double y0, double x1, double y1) {
+  double t0 = 0, t1 = 1;
+  const double dx = s.bx - s.ax, dy = s.by - s.ay;
+  const double p[] = {-dx, dx, -dy, dy};
+  const double q[] = {s.ax - x0, x1 - s.ax, s.ay - y0, y1 - s.ay};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+  }
+  if (t0 > t1) return false;
+  s = {s.ax + t0 * dx, s.ay + t0 * dy, s.ax + t1 * dx, s.ay + t1 * dy};
+  return true;
+}
+
+// The outline of a line as wide as the rendition's weight, its ends as the rendition asks, in
+// 1/256 pixels. A line reaching far beyond the window is first cut to the window widened by the
+// weight, which leaves what lands in the window as it was and keeps the outline's points small;
+// an end so cut lies outside the window, whatever its shape.
+std::vector<MX_DCI_Point> wide_line_outline(const MX_Rendition& r, const MX_DCI_Point& a, const MX_DCI_Point& b,
+                                            const kervo::morva::Window& window) {
+  const double half = std::min(static_cast<double>(r.line_weight()) / 2.0, 1e6);
+  const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+  const double length = std::hypot(dx, dy);
+  const double ux = length > 0 ? dx / length : 1.0, uy = length > 0 ? dy / length : 0.0;
+  Segment s{static_cast<double>(a.x), static_cast<double>(a.y), static_cast<double>(b.x), static_cast<double>(b.y)};
+  const bool square = r.line_end() == MX_Line_End_Square;
+  const double margin = half + 2;
+  const double limit = 4e6;  // well inside what 1/256 pixels hold in an int
+  const double x_lo = window.bounded ? -margin : -limit, y_lo = window.bounded ? -margin : -limit;
+  const double x_hi = window.bounded ? window.max_x + margin : limit;
+  const double y_hi = window.bounded ? window.max_y + margin : limit;
+  const bool whole = s.ax >= x_lo && s.ax <= x_hi && s.ay >= y_lo && s.ay <= y_hi && s.bx >= x_lo && s.bx <= x_hi &&
+                     s.by >= y_lo && s.by <= y_hi;
+  if (!whole && !clip_segment(s, x_lo, y_lo, x_hi, y_hi)) return {};
+  std::vector<MX_DCI_Point> outline;
+  auto add = [&](double x, double y) {
+    outline.push_back({static_cast<int>(std::llround(x * outline_scale)),
+                       static_cast<int>(std::llround(y * outline_scale)), a.z});
+  };
+  if (square) {
+    const double ex = ux * half, ey = uy * half;  // along the line
+    const double nx = -ey, ny = ex;                // across it
+    add(s.bx + ex + nx, s.by + ey + ny);
+    add(s.bx + ex - nx, s.by + ey - ny);
+    add(s.ax - ex - nx, s.ay - ey - ny);
+    add(s.ax - ex + nx, s.ay - ey + ny);
+    return outline;
+  }
+  // Half discs of as many steps as keep the chords within a tenth of a pixel of the circle.
+  const double pi = std::acos(-1.0);
+  const double step_limit = half > 0.1 ? 2 * std::acos(1 - 0.1 / half) : pi;
+  const int steps = std::clamp(static_cast<int>(std::ceil(pi / step_limit)), 2, 256);
+  const double towards = std::atan2(uy, ux);
+  outline.reserve(2 * static_cast<std::size_t>(steps) + 2);
+  for (int end = 0; end < 2; ++end) {
+    const double cx = end == 0 ? s.bx : s.ax, cy = end == 0 ? s.by : s.ay;
+    const double first = towards + pi / 2 + end * pi;
+    for (int k = 0; k <= steps; ++k) {
+      const double angle = first - pi * k / steps;
+      add(cx + half * std::cos(angle), cy + half * std::sin(angle));
+    }
+  }
+  return outline;
+}
+
+}  // namespace
+
+// A line wider than a pixel is filled as its outline; a thin line is a run of dots, one per step
+// along its major axis, the minor coordinate following in 32.32 fixed point.
 void MX_Renderer::draw_line(const MX_Rendition& r, const MX_Line_Primitive& line) {
+  MX_DCI_Point a = device_point(line.from), b = device_point(line.to);
+  const kervo::morva::Window window = kervo::morva::window_of(m_device);
+  if (r.line_weight() > 1) {
+    const std::vector<MX_DCI_Point> outline = wide_line_outline(r, a, b, window);
+    kervo::morva::fill_polygon(&m_device, r, static_cast<int>(outline.size()), outline.data(), outline_shift);
+    return;
+  }
   const auto& dot = m_device.action_records().dot;
   if (!dot.routine) return;
-  const kervo::morva::Window window = kervo::morva::window_of(m_device);
-  MX_DCI_Point a = device_point(line.from), b = device_point(line.to);
   long long dx = static_cast<long long>(b.x) - a.x, dy = static_cast<long long>(b.y) - a.y;
   const bool x_major = std::llabs(dx) >= std::llabs(dy);
   if (x_major ? dx < 0 : dy < 0) {
@@ -104,13 +196,6 @@ void MX_Renderer::draw_line(const MX_Rendition& r, const MX_Line_Primitive& line
   const long long m0 = x_major ? a.x : a.y;
   const long long n0 = x_major ? a.y : a.x;
   const long long minor_delta = x_major ? dy : dx;
-
-  long long run = 1;
-  if (r.line_weight() > 1) {
-    double across = length ? std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy) / length : 1.0;
-    run = std::max(1LL, std::llround(std::min(static_cast<double>(r.line_weight()) * across, 1e9)));
-  }
-  const long long lead = -(run - 1) / 2;
 
   long long m_first = m0, m_last = m0 + length;
   long long n_lo = INT32_MIN, n_hi = INT32_MAX;
@@ -133,11 +218,12 @@ void MX_Renderer::draw_line(const MX_Rendition& r, const MX_Line_Primitive& line
   MX_Renderer_Data* const target = dot.renderer_data;
   const int z = a.z;
   for (long long m = m_first;; ++m) {
-    const long long from = std::max(n + lead, n_lo), to = std::min(n + lead + run - 1, n_hi);
-    if (x_major)
-      for (long long k = from; k <= to; ++k) routine(target, r, {static_cast<int>(m), static_cast<int>(k), z}, nullptr);
-    else
-      for (long long k = from; k <= to; ++k) routine(target, r, {static_cast<int>(k), static_cast<int>(m), z}, nullptr);
+    if (n >= n_lo && n <= n_hi) {
+      if (x_major)
+        routine(target, r, {static_cast<int>(m), static_cast<int>(n), z}, nullptr);
+      else
+        routine(target, r, {static_cast<int>(n), static_cast<int>(m), z}, nullptr);
+    }
     if (m == m_last) break;
     const uint32_t before = fraction;
     fraction += slope_fraction;

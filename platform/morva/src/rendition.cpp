@@ -45,7 +45,8 @@ MX_Rendition::MX_Rendition(const MX_Rendition& other)
       m_color(other.m_color),
       m_color_index(other.m_color_index),
       m_line_weight(other.m_line_weight),
-      m_mode(other.m_mode) {
+      m_mode(other.m_mode),
+      m_line_end(other.m_line_end) {
   if (m_clip) m_clip->add_reference();
 }
 
@@ -55,6 +56,7 @@ MX_Rendition& MX_Rendition::operator=(const MX_Rendition& other) {
   m_color_index = other.m_color_index;
   m_line_weight = other.m_line_weight;
   m_mode = other.m_mode;
+  m_line_end = other.m_line_end;
   return *this;
 }
 

@@ -28,11 +28,11 @@ inline __int128 floor_div(__int128 num, long long den) {
   return (num % den != 0 && (num < 0)) ? q - 1 : q;
 }
 
-// An edge's crossing with the rows, stepped from row to row: x is the ceiling of
-// (x0 * dy + (y - y0) * dx) / dy, that value being x * dy - behind with 0 <= behind < dy.
+// An edge's crossing with the rows, stepped from row to row: x is the ceiling of num / dy, that
+// value being x * dy - behind with 0 <= behind < dy; a row on, num grows by step * dy + step_rest.
 struct Edge_Crossing {
   long long x, behind;
-  long long step, step_rest;  // dx = step * dy + step_rest, 0 <= step_rest < dy
+  long long step, step_rest;  // 0 <= step_rest < dy
   long long dy, y1;
   void next_row() {
     x += step;
@@ -44,19 +44,29 @@ struct Edge_Crossing {
   }
 };
 
+inline long long ceil_div(long long num, long long den) {
+  return static_cast<long long>(-floor_div(-static_cast<__int128>(num), den));
+}
+
 // Calls span(y, x0, x1) for every run of covered pixels: (x, y) is covered when the point lies
 // inside by the even-odd rule, left and lower edges inclusive, right and upper edges exclusive.
+// The points may be given in 1/2^shift pixels (shift at most 16), pixel (x, y) being the point
+// (x << shift, y << shift).
 template <class Span>
-void scan_polygon(const MX_DCI_Point* points, int count, const Window& window, Span span) {
+void scan_polygon(const MX_DCI_Point* points, int count, const Window& window, Span span, int shift = 0) {
+  const long long scale = 1LL << shift;
   struct Edge {
     long long x0, y0, dx, dy;  // from the lower end; dy > 0
     long long y1;
-    // Its crossing with row y, once; wide products, as the coordinates may span the whole int range.
-    Edge_Crossing at_row(long long y) const {
-      const __int128 num = static_cast<__int128>(x0) * dy + static_cast<__int128>(y - y0) * dx;
-      const long long x = static_cast<long long>(floor_div(num + dy - 1, dy));
+    // Its crossing with the row at Y, once; wide products, as the coordinates may span the whole
+    // int range. A row further on is scale units on, so the numerator grows by dx * scale.
+    Edge_Crossing at_row(long long Y, long long scale) const {
+      const __int128 den = static_cast<__int128>(dy) * scale;
+      const __int128 num = static_cast<__int128>(x0) * dy + static_cast<__int128>(Y - y0) * dx;
+      const long long x = static_cast<long long>(floor_div(num + den - 1, static_cast<long long>(den)));
       const long long step = static_cast<long long>(floor_div(dx, dy));
-      return {x, static_cast<long long>(static_cast<__int128>(x) * dy - num), step, dx - step * dy, dy, y1};
+      return {x, static_cast<long long>(static_cast<__int128>(x) * den - num), step, (dx - step * dy) * scale,
+              static_cast<long long>(den), y1};
     }
   };
   std::vector<Edge> edges;
@@ -77,7 +87,7 @@ void scan_polygon(const MX_DCI_Point* points, int count, const Window& window, S
   }
   if (edges.empty()) return;
   std::sort(edges.begin(), edges.end(), [](const Edge& p, const Edge& q) { return p.y0 < q.y0; });
-  long long y_first = ymin, y_last = ymax - 1;
+  long long y_first = ceil_div(ymin, scale), y_last = ceil_div(ymax, scale) - 1;
   long long x_lo = INT32_MIN, x_hi = INT32_MAX;
   if (window.bounded) {
     y_first = std::max<long long>(y_first, 0);
@@ -91,9 +101,10 @@ void scan_polygon(const MX_DCI_Point* points, int count, const Window& window, S
   xs.reserve(edges.size());
   std::size_t next = 0;
   for (long long y = y_first; y <= y_last; ++y) {
-    for (; next < edges.size() && edges[next].y0 <= y; ++next)
-      if (edges[next].y1 > y) active.push_back(edges[next].at_row(y));
-    active.erase(std::remove_if(active.begin(), active.end(), [y](const Edge_Crossing& e) { return e.y1 <= y; }),
+    const long long Y = y * scale;
+    for (; next < edges.size() && edges[next].y0 <= Y; ++next)
+      if (edges[next].y1 > Y) active.push_back(edges[next].at_row(Y, scale));
+    active.erase(std::remove_if(active.begin(), active.end(), [Y](const Edge_Crossing& e) { return e.y1 <= Y; }),
                  active.end());
     xs.clear();
     for (const Edge_Crossing& e : active) xs.push_back(e.x);
@@ -105,5 +116,9 @@ void scan_polygon(const MX_DCI_Point* points, int count, const Window& window, S
     for (Edge_Crossing& e : active) e.next_row();
   }
 }
+
+// Fills the polygon, its points in 1/2^shift pixels, as MV_Fill_2DI_Polygon does.
+void fill_polygon(MX_Renderer_Data* data, const MX_Rendition& rendition, int count, const MX_DCI_Point* points,
+                  int shift);
 
 }  // namespace kervo::morva

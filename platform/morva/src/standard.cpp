@@ -1,5 +1,6 @@
 // The standard drawing routines: scan conversion and image conversion through the device's records.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -15,17 +16,104 @@ std::vector<kervo::morva::Fill_Call>& fill_log() {
 }
 long long fill_count = 0;
 
-// Emits dots for the pixels of a polygon through the device's dot action.
-void fill_with_dots(MX_Renderer_Data* data, const MX_Rendition& rendition, int count, const MX_DCI_Point* points) {
-  const auto& dot = data->action_records().dot;
-  if (!dot.routine || !points || count < 3) return;
-  const int z = points[0].z;
-  kervo::morva::scan_polygon(points, count, kervo::morva::window_of(*data), [&](int y, int x0, int x1) {
-    for (int x = x0; x <= x1; ++x) dot.routine(dot.renderer_data, rendition, MX_DCI_Point{x, y, z}, nullptr);
-  });
-}
-
 bool is_black(uint32_t color) { return (color & 0xFFFFFFu) == 0; }
+
+// Hands the covered runs of a polygon to the device's row action of the current colour system,
+// one single-row image per run, so that a wide line or a fill costs one call per row instead of
+// one per pixel. A clip region splits the runs at the pixels it leaves out.
+class Span_Painter {
+ public:
+  Span_Painter(MX_Renderer_Data& data, const MX_Rendition& rendition, int z)
+      : m_data(data), m_rendition(rendition), m_z(z) {
+    const MX_Renderer_Options& options = data.current_options();
+    const MX_Action_Records& actions = data.action_records();
+    m_system = options.color_system();
+    switch (m_system) {
+      case MX_True_Color_System:
+        m_ready = actions.rgb32_image.routine != nullptr;
+        break;
+      case MX_Palette_Color_System:
+        m_ready = actions.index8_image.routine != nullptr;
+        break;
+      case MX_Bitonal_Color_System:
+        m_format = options.bitonal_format();
+        m_ready = actions.bitonal_image.routine != nullptr;
+        break;
+    }
+  }
+  // False when the device has no row action for its colour system; dots stand in then.
+  bool ready() const { return m_ready; }
+
+  void operator()(int y, int x0, int x1) {
+    MX_Contour_Set_Data* clip = m_rendition.clip_region();
+    if (!clip) {
+      run(y, x0, x1);
+      return;
+    }
+    long long start = -1;
+    for (long long x = x0; x <= x1; ++x) {
+      const bool inside = clip->point_inside({static_cast<double>(x), static_cast<double>(y), static_cast<double>(m_z)});
+      if (inside && start < 0) start = x;
+      if (!inside && start >= 0) {
+        run(y, static_cast<int>(start), static_cast<int>(x - 1));
+        start = -1;
+      }
+    }
+    if (start >= 0) run(y, static_cast<int>(start), x1);
+  }
+
+ private:
+  // One row of the run's pixels, all of the rendition's colour; grown as longer runs come.
+  const uint8_t* pixels(long long count) {
+    const std::size_t bytes = static_cast<std::size_t>(m_system == MX_True_Color_System     ? 4 * count
+                                                       : m_system == MX_Palette_Color_System ? count
+                                                                                              : (count + 7) / 8);
+    if (m_row.size() < bytes) {
+      const std::size_t had = m_row.size();
+      m_row.resize(bytes);
+      if (m_system == MX_True_Color_System) {
+        const uint32_t color = m_rendition.color();
+        for (std::size_t i = had; i < bytes; i += 4) std::memcpy(m_row.data() + i, &color, 4);
+      } else {
+        const bool set_is_black = (m_format & MX_Bitonal_Set_Is_Black) != 0;
+        const uint8_t value = m_system == MX_Palette_Color_System
+                                  ? static_cast<uint8_t>(m_rendition.color_index())
+                                  : (is_black(m_rendition.color()) == set_is_black ? 0xFF : 0x00);
+        std::fill(m_row.begin() + static_cast<std::ptrdiff_t>(had), m_row.end(), value);
+      }
+    }
+    return m_row.data();
+  }
+
+  void run(int y, int x0, int x1) {
+    const long long count = static_cast<long long>(x1) - x0 + 1;
+    const MX_DCI_Point start{x0, y, m_z}, end{x1, y, m_z};
+    const MX_Action_Records& actions = m_data.action_records();
+    const uint8_t* row = pixels(count);
+    switch (m_system) {
+      case MX_True_Color_System:
+        actions.rgb32_image.routine(actions.rgb32_image.renderer_data, m_rendition, start, end,
+                                    static_cast<int>(std::min<long long>(4 * count, INT32_MAX)), row);
+        break;
+      case MX_Palette_Color_System:
+        actions.index8_image.routine(actions.index8_image.renderer_data, m_rendition, start, end,
+                                     static_cast<int>(count), row);
+        break;
+      case MX_Bitonal_Color_System:
+        actions.bitonal_image.routine(actions.bitonal_image.renderer_data, m_rendition, start, end,
+                                      static_cast<int>((count + 7) / 8), row, m_format);
+        break;
+    }
+  }
+
+  MX_Renderer_Data& m_data;
+  const MX_Rendition& m_rendition;
+  int m_z;
+  MX_Color_System m_system = MX_True_Color_System;
+  MX_Bitonal_Format m_format = MX_Bitonal_Msb_Black;
+  bool m_ready = false;
+  std::vector<uint8_t> m_row;
+};
 
 // A bit of a 1-bit row in the given format.
 bool bit_at(const uint8_t* row, int x, MX_Bitonal_Format format) {
@@ -131,6 +219,26 @@ uint8_t reversed(uint8_t b) {
 
 }  // namespace
 
+void kervo::morva::fill_polygon(MX_Renderer_Data* data, const MX_Rendition& rendition, int count,
+                                const MX_DCI_Point* points, int shift) {
+  if (!data || !points || count < 3) return;
+  const int z = points[0].z;
+  const Window window = window_of(*data);
+  Span_Painter spans(*data, rendition, z);
+  if (spans.ready()) {
+    scan_polygon(points, count, window, spans, shift);
+    return;
+  }
+  const auto& dot = data->action_records().dot;
+  if (!dot.routine) return;
+  scan_polygon(
+      points, count, window,
+      [&](int y, int x0, int x1) {
+        for (int x = x0; x <= x1; ++x) dot.routine(dot.renderer_data, rendition, MX_DCI_Point{x, y, z}, nullptr);
+      },
+      shift);
+}
+
 const std::vector<kervo::morva::Fill_Call>& kervo::morva::fill_calls() { return fill_log(); }
 long long kervo::morva::fill_call_count() { return fill_count; }
 void kervo::morva::clear_fill_calls() {
@@ -144,13 +252,13 @@ void MV_Fill_2DI_Polygon(MX_Renderer_Data* data, const MX_Rendition& rendition, 
   if (log.size() == kervo::morva::fill_log_capacity) log.erase(log.begin());
   log.push_back({count, a, b, c, d});
   ++fill_count;
-  if (data) fill_with_dots(data, rendition, count, points);
+  kervo::morva::fill_polygon(data, rendition, count, points, 0);
 }
 
 void MV_Standard_Draw_DCI_Polytriangle(MX_Renderer_Data* data, const MX_Rendition& rendition, int count,
                                        const MX_DCI_Point* points) {
   if (!data || !points) return;
-  for (int i = 0; i + 2 < count; ++i) fill_with_dots(data, rendition, 3, points + i);
+  for (int i = 0; i + 2 < count; ++i) kervo::morva::fill_polygon(data, rendition, 3, points + i, 0);
 }
 
 void MV_Standard_Draw_DCI_Image(MX_Renderer_Data* data, const MX_Rendition& rendition, const MX_DCI_Point& point,

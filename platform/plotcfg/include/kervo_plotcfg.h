@@ -1,5 +1,6 @@
 // Set-up calls of the plot configuration stand-in for host programs and tests; the driver never calls these.
 #pragma once
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -24,5 +25,9 @@ inline constexpr int file_error_code = 1;
 PLOTCFG_API void read_configuration(const std::string& path, MX_Plotter_Configuration& config);
 // Writes to a temporary file beside the target, then replaces it: a failed write keeps the old file.
 PLOTCFG_API void write_configuration(const std::string& path, const MX_Plotter_Configuration& config);
+
+// A temporary output file made anew for writing: whatever lies at its name (a stale file, a link, a
+// FIFO) is removed, never opened, so nothing is written through it. Null with errno on failure.
+PLOTCFG_API std::FILE* create_part_file(const std::string& path);
 
 }  // namespace kervo::plotcfg

@@ -95,6 +95,14 @@ namespace kervo::plotcfg {
 using Device_Sink = std::function<long long(const void* data, size_t length)>;
 PLOTCFG_API void set_device_sink(Device_Sink sink);
 
+// The host's word on file outputs. Only the host knows whether the whole job ended well (the
+// device may end its output and fail afterwards), so while file outputs are held an output that
+// ends keeps its data under the temporary name (the file name and ".part") until the host keeps
+// it (it takes its name; false with errno when there is none or the rename fails) or drops it.
+PLOTCFG_API void hold_file_outputs(bool on);
+PLOTCFG_API bool keep_held_output();
+PLOTCFG_API void drop_held_output();
+
 // Test switches of the plotter output and the progress object: outputs answer not ready; or each
 // output writes at most `bytes` bytes after its begin and then writes short; or the progress
 // objects answer the next `queries` cancel queries with no cancel and every later one with a

@@ -1,8 +1,12 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "internal.h"
+#include "kervo_plotcfg.h"
 #include "mx_plotter_device.h"
 #include "win32_stand_in.h"
 
@@ -12,10 +16,52 @@ bool output_not_ready = false;
 long long short_after = -1;
 long long cancel_after = -1;  // cancel queries still answered with no cancel; -1: switch off
 
+bool hold_files = false;
+std::string held_part, held_final;  // a file output that ended while held
+
 bool names_a_file(const std::u16string& name) {
   return !name.empty() && name.back() != u'\\' && name.back() != u'/' && name.back() != u':';
 }
+
 }  // namespace
+
+std::FILE* kervo::plotcfg::create_part_file(const std::string& path) {
+  int descriptor = -1;
+  for (int attempt = 0; attempt < 2 && descriptor < 0; ++attempt) {
+    do descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0 && (errno != EEXIST || ::unlink(path.c_str()) != 0)) return nullptr;
+  }
+  if (descriptor < 0) return nullptr;
+  std::FILE* file = ::fdopen(descriptor, "wb");
+  if (!file) ::close(descriptor);
+  return file;
+}
+
+void kervo::plotcfg::hold_file_outputs(bool on) {
+  drop_held_output();
+  hold_files = on;
+}
+
+bool kervo::plotcfg::keep_held_output() {
+  if (held_part.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  const bool kept = std::rename(held_part.c_str(), held_final.c_str()) == 0;
+  const int error = errno;
+  if (!kept) std::remove(held_part.c_str());
+  held_part.clear();
+  held_final.clear();
+  errno = error;
+  return kept;
+}
+
+void kervo::plotcfg::drop_held_output() {
+  if (!held_part.empty()) std::remove(held_part.c_str());
+  held_part.clear();
+  held_final.clear();
+}
 
 void kervo::plotcfg::set_device_sink(Device_Sink sink) { device_sink = std::move(sink); }
 void kervo::plotcfg::make_output_not_ready(bool on) { output_not_ready = on; }
@@ -68,7 +114,8 @@ bool MX_Plotter_IO::begin(const MX_Document_Info*) {
   if (names_a_file(m_output_name)) {
     m_final_path = kervo::win32::to_native_path(m_output_name);
     m_part_path = m_final_path + ".part";
-    m_file = std::fopen(m_part_path.c_str(), "wb");
+    if (hold_files) kervo::plotcfg::drop_held_output();
+    m_file = kervo::plotcfg::create_part_file(m_part_path);
     if (!m_file) {
       if (m_handler)
         m_handler->report(MX_Error(nullptr, 104, u"MX_Plotter_IO::begin",
@@ -111,6 +158,11 @@ bool MX_Plotter_IO::end() {
   bool ok = std::fflush(m_file) == 0;
   ok = std::fclose(m_file) == 0 && ok;
   m_file = nullptr;
+  if (ok && hold_files) {
+    held_part = m_part_path;
+    held_final = m_final_path;
+    return true;
+  }
   if (ok && std::rename(m_part_path.c_str(), m_final_path.c_str()) == 0) return true;
   std::remove(m_part_path.c_str());
   return false;

@@ -89,8 +89,29 @@ struct Parsed {
   MX_Custom_Configurations custom;
 };
 
-// Reads one "key = value" line into `parsed`; false when the value is malformed.
-bool read_setting(const std::string& key, Cursor& value, Parsed& parsed) {
+// What the configuration can hold: areas are offsets on a medium, in millimetres or dots, which the
+// resolution turns into dots that must fit an int (100 m at 10000 dpi stays far below).
+constexpr float max_area_coordinate = 1e5f;
+constexpr float max_dpi = 1e4f;
+
+// Why an area cannot be held; empty when it can.
+std::string area_problem(const MX_Float_Rect& a) {
+  for (float v : {a.x_min, a.x_max, a.y_min, a.y_max})
+    if (!(v >= 0 && v <= max_area_coordinate)) return "every coordinate must be a number from 0 to 100000";
+  if (!(a.x_min < a.x_max)) return "x minimum must be below x maximum";
+  if (!(a.y_min < a.y_max)) return "y minimum must be below y maximum";
+  return {};
+}
+
+std::string dpi_problem(const MX_Float_XY& dpi) {
+  for (float v : {dpi.x, dpi.y})
+    if (!(v >= 1 && v <= max_dpi)) return "each resolution must be a number from 1 to 10000";
+  return {};
+}
+
+// Reads one "key = value" line into `parsed`; false when the value is malformed, with `problem`
+// saying why when the numbers read but cannot be held.
+bool read_setting(const std::string& key, Cursor& value, Parsed& parsed, std::string& problem) {
   std::u16string text;
   if (key == "media_size" && value.text(text)) return parsed.media.set_media_size_name(text), true;
   if (key == "media_source" && value.text(text)) return parsed.media.set_media_source_name(text), true;
@@ -99,8 +120,12 @@ bool read_setting(const std::string& key, Cursor& value, Parsed& parsed) {
   if (key == "media_flag" && value.number(n)) return parsed.media.media_flag().set_value(n), true;
   MX_Float_Rect area;
   if (key == "area" && value.number(area.x_min) && value.number(area.x_max) && value.number(area.y_min) &&
-      value.number(area.y_max))
-    return parsed.media.set_area(area), true;
+      value.number(area.y_max)) {
+    problem = area_problem(area);
+    if (!problem.empty()) return false;
+    parsed.media.set_area(area);
+    return true;
+  }
   if (key == "resolution" && value.number(n) && value.number(m) && n >= 0 && m >= 0) {
     parsed.rcm.set_entry_index(n);
     parsed.rcm.set_sub_entry_index(m);
@@ -108,7 +133,12 @@ bool read_setting(const std::string& key, Cursor& value, Parsed& parsed) {
   }
   if (key == "color_depth" && value.number(n)) return parsed.rcm.color_depth().set_depth_code(n), true;
   MX_Float_XY dpi;
-  if (key == "dpi" && value.number(dpi.x) && value.number(dpi.y)) return parsed.rcm.color_depth().set_resolution(dpi), true;
+  if (key == "dpi" && value.number(dpi.x) && value.number(dpi.y)) {
+    problem = dpi_problem(dpi);
+    if (!problem.empty()) return false;
+    parsed.rcm.color_depth().set_resolution(dpi);
+    return true;
+  }
   return false;
 }
 
@@ -182,7 +212,9 @@ void kervo::plotcfg::read_configuration(const std::string& path, MX_Plotter_Conf
     if (!seen.insert(key).second) fail(path, line, "key '" + key + "' given twice");
     std::string value_text = text.substr(eq + 1);
     Cursor value(value_text);
-    if (!read_setting(key, value, parsed) || !value.at_end()) fail(path, line, "bad value for '" + key + "'");
+    std::string problem;
+    if (!read_setting(key, value, parsed, problem) || !value.at_end())
+      fail(path, line, "bad value for '" + key + "'" + (problem.empty() ? "" : ": " + problem));
   }
   if (!have_header) fail(path, 0, "empty file, no header line");
   for (const auto& key : required)

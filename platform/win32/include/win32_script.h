@@ -28,6 +28,8 @@ WIN32_API std::string script_error();
 WIN32_API std::vector<std::string> script_reports();
 // What `show` steps wrote.
 WIN32_API std::string script_output();
+// A window's controls as a `show` step writes them; empty for no window.
+WIN32_API std::string describe_window(HWND window);
 // Snapshot names that are not absolute are taken in this folder (default: the current folder).
 WIN32_API void set_snapshot_folder(const std::string& folder);
 // Reports and errors also go to standard error, and `show` output to standard output (host programs).

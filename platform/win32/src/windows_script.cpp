@@ -603,6 +603,7 @@ size_t steps_left() { return steps.size() + (drag ? 1 : 0); }
 std::string script_error() { return error; }
 std::vector<std::string> script_reports() { return reports; }
 std::string script_output() { return output; }
+std::string describe_window(HWND window) { return find_window(window) ? describe(window) : std::string(); }
 void set_snapshot_folder(const std::string& folder) { snapshot_folder = folder; }
 void set_script_echo(bool on) { echo = on; }
 

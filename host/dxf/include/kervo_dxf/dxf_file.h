@@ -34,11 +34,19 @@ struct Dxf_Content;
 
 class Dxf_File {
  public:
+  // What a drawing may ask for; a file beyond them is refused as it is read.
+  static constexpr int max_block_depth = 128;               // levels of blocks inside blocks
+  static constexpr std::size_t max_primitives = 1'000'000;  // entities once INSERTs and their arrays are expanded
+  static constexpr std::size_t max_points = 20'000'000;     // points of one flattened drawing
+
+  // Both read the whole file and expand its blocks, once.
   static Dxf_File load(const std::filesystem::path& file);
   static Dxf_File parse(std::string_view text, const std::string& name);
 
   // Blocks expanded, hidden layers left out, curves flattened.
   Drawing drawing(const Flatten_Options& options = {}) const;
+  // What is drawn, with curves measured exactly; empty when nothing is.
+  const Extents& extents() const;
 
   const std::string& name() const;
   const std::string& version() const;  // $ACADVER, "AC1009" when the header has none

@@ -21,7 +21,7 @@ class Placement {
  public:
   static Placement compute(const Extents& extents, const Printable_Area& area, const Placement_Options& options = {});
 
-  Point map(Point p) const;
+  Point map(Point p) const;  // held within a billion pixels of the page, so that a pixel fits an int
   double scale() const { return scale_; }          // pixels per drawing unit
   bool rotated() const { return rotated_; }
   double pixels_per_mm() const { return pixels_per_mm_; }

@@ -1,0 +1,45 @@
+// A DXF drawing read, placed on a printable area and flattened as the plot program does it, every
+// point of the result a pixel that fits an int.
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "kervo_dxf/dxf_file.h"
+#include "kervo_dxf/placement.h"
+
+using namespace kervo::dxf;
+
+namespace {
+
+void check_pixel(const Placement& placement, Point p) {
+  const Point q = placement.map(p);
+  if (!(std::abs(q.x) <= 2e9 && std::abs(q.y) <= 2e9)) kervo::fuzz::broken("a placed point does not fit an int");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  try {
+    const Dxf_File file = Dxf_File::parse(text, "fuzz.dxf");
+    const Extents& extents = file.extents();
+    if (!extents.empty() && !(std::isfinite(extents.width()) && std::isfinite(extents.height())))
+      kervo::fuzz::broken("extents are not finite");
+    const Printable_Area area{2000, 1400, 360};
+    const Placement fit = Placement::compute(extents, area);
+    const Placement one_to_one = Placement::compute(extents, area, {Placement_Options::Mode::one_to_one, 1, true});
+    Flatten_Options flatten;
+    flatten.chord_tolerance = fit.chord_tolerance();
+    const Drawing drawing = file.drawing(flatten);
+    for (const auto& line : drawing.polylines)
+      for (Point p : line.points) check_pixel(fit, p), check_pixel(one_to_one, p);
+    for (const auto& polygon : drawing.polygons)
+      for (const auto& ring : polygon.rings)
+        for (Point p : ring) check_pixel(fit, p);
+    for (const auto& dot : drawing.dots) check_pixel(fit, dot.at), check_pixel(one_to_one, dot.at);
+    (void)file.skipped_summary();
+  } catch (const Dxf_Error&) {
+  }
+  return 0;
+}

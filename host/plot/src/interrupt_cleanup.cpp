@@ -1,0 +1,59 @@
+#include "interrupt_cleanup.h"
+
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace kervo::plot {
+
+namespace {
+
+char file_path[PATH_MAX], spool_path[PATH_MAX], folder_path[PATH_MAX];
+volatile sig_atomic_t armed = 0;
+
+void on_interrupt(int signal_number) {
+  if (armed) {
+    if (*file_path) unlink(file_path);
+    if (*spool_path) unlink(spool_path);
+    if (*folder_path) rmdir(folder_path);
+  }
+  // Ended by the signal, as the caller expects.
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+void copy_path(char* to, const std::string& from) {
+  const size_t n = from.size() < PATH_MAX ? from.size() : 0;  // a longer name cannot have been made
+  std::memcpy(to, from.data(), n);
+  to[n] = '\0';
+}
+
+void install_once() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction action {};
+  action.sa_handler = on_interrupt;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace
+
+void remove_on_interrupt(const std::string& file, const std::string& spool_file, const std::string& folder) {
+  armed = 0;
+  copy_path(file_path, file);
+  copy_path(spool_path, spool_file);
+  copy_path(folder_path, folder);
+  armed = 1;
+  install_once();
+}
+
+void clear_interrupt_cleanup() { armed = 0; }
+
+}  // namespace kervo::plot

@@ -1,0 +1,236 @@
+// kervo-properties of the build tree run as a user would: its command line, its failures (one line,
+// nothing saved), and with the driver's Custom Properties dialog a configuration chosen, saved and
+// plotted with.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#include "kervo_deliverables.h"
+#include "plot_runner.h"
+
+namespace kervo::test {
+namespace {
+
+const char* const english14 = "KERVO_Durnv_en18_64_14";
+
+fs::path program() { return host_dir() / "kervo-properties"; }
+fs::path shipped_config() { return host_dir() / "config" / "KERVO_Durnv_Device_0.pcfg"; }
+
+// The custom items of a saved configuration, by name.
+std::map<std::string, std::string> custom_items(const fs::path& file) {
+  static const std::regex item(R"(^custom (?:long|boolean) (\w+) = (\S+)\s*$)");
+  std::map<std::string, std::string> items;
+  std::istringstream in(read_text(file));
+  std::smatch m;
+  for (std::string line; std::getline(in, line);)
+    if (std::regex_match(line, m, item)) items[m[1]] = m[2];
+  return items;
+}
+
+class PropertiesProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::make_unique<Scratch_Dir>("properties");
+    config_ = dir() / "device.pcfg";
+    fs::copy_file(shipped_config(), config_);
+    original_ = read_text(config_);
+    // The advanced-definitions working copy goes to the scratch folder.
+    setenv("KERVO_TEMP_DIR", dir().c_str(), 1);
+  }
+  void TearDown() override { unsetenv("KERVO_TEMP_DIR"); }
+
+  const fs::path& dir() const { return dir_->path(); }
+  Run_Result run_with(const std::string& script, std::vector<std::string> args) {
+    args.insert(args.end(), {"--script", write_file(dir() / "steps.txt", script).string()});
+    return run(dir(), args, program());
+  }
+  // A failure: one line with `message` in it, the configuration as it was.
+  void expect_one_line(const Run_Result& r, int code, const std::string& message) {
+    EXPECT_EQ(r.exit_code, code) << r.err;
+    EXPECT_EQ(r.err.rfind("kervo-properties: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    EXPECT_EQ(read_text(config_), original_);
+  }
+
+  std::unique_ptr<Scratch_Dir> dir_;
+  fs::path config_;
+  std::string original_;
+};
+
+TEST_F(PropertiesProgram, HelpAndVersion) {
+  const Run_Result help = run(dir(), {"--help"}, program());
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.out.rfind("Usage: kervo-properties", 0), 0u) << help.out;
+  const Run_Result version = run(dir(), {"--version"}, program());
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "kervo-properties 1.0\n");
+}
+
+TEST_F(PropertiesProgram, BadCommandLinesAndInputsFailInOneLineAndSaveNothing) {
+  const std::string config = config_.string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string script;
+    int code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--colour", "red"}, "click 1\n", 2, "unknown option --colour"},
+      {{"--driver", "KERVO_Durnv_xx"}, "click 1\n", 2, "\"KERVO_Durnv_xx\" is none of the deliverables"},
+      {{"--config", config, "--snapshot", (dir() / "none").string()}, "click 1\n", 2, "is no folder"},
+      {{"--config", config}, "click 1\nreopen\nwiggle\n", 1, "line 3: there is no step 'wiggle'"},
+      {{"--config", (dir() / "missing.pcfg").string()}, "click 1\n", 1, "missing.pcfg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.args.back());
+    expect_one_line(run_with(c.script, c.args), c.code, c.message);
+  }
+  expect_one_line(run(dir(), {"--config", config, "--script", (dir() / "none.txt").string()}, program()), 1,
+                  "cannot read the script");
+}
+
+TEST_F(PropertiesProgram, ASeriesProgramTakesOnlyItsOwnSeries) {
+  const Deliverable_Row* own = nullptr;
+  const Deliverable_Row* other = nullptr;
+  for (const Deliverable_Row& row : deliverable_rows)
+    if (std::string(row.name) == english14) own = &row;
+  ASSERT_NE(own, nullptr);
+  for (const Deliverable_Row& row : deliverable_rows)
+    if (std::string(row.tag) != own->tag) other = &row;
+  ASSERT_NE(other, nullptr);
+  expect_one_line(run(dir(), {"--driver", other->name}, host_dir() / ("kervo-properties-" + std::string(own->tag))), 2,
+                  "run it through kervo-properties");
+}
+
+// Paper type, gamma and bidirectional printing chosen in the dialog and OK: the configuration
+// saved elsewhere holds them, the one read is as it was, and kervo-plot plots with the new one.
+TEST_F(PropertiesProgram, ChoicesMadeWithOkAreSavedAndPlottedWith) {
+  const fs::path saved = dir() / "saved.pcfg";
+  const auto before = custom_items(config_);
+  ASSERT_EQ(before.at("PaperKindMode_mk_color"), "0");
+  ASSERT_EQ(before.at("GammaMode_360"), "0");
+  // A paper type brings its own gamma and bidirectional printing: the check box is seen after it.
+  const Run_Result r = run_with(
+      "pick 1002 3   # paper type\n"
+      "pick 1012 1   # gamma\n"
+      "show\n"
+      "click 1028    # bidirectional printing\n"
+      "click 1\n",
+      {"--config", config_.string(), "--save", saved.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::smatch check;
+  ASSERT_TRUE(std::regex_search(r.out, check, std::regex("1028 BUTTON \"Bidirectional Printing\" check ([01])")))
+      << r.out;
+  EXPECT_EQ(read_text(config_), original_) << "--save leaves the configuration read as it was";
+  const auto after = custom_items(saved);
+  EXPECT_EQ(after.at("PaperKindMode_mk_color"), "3");
+  EXPECT_EQ(after.at("GammaMode_360"), "1") << "the configuration is at 360 dpi";
+  EXPECT_EQ(after.at("BothSideProcess_360"), check[1] == "1" ? "0" : "1") << "the check box as clicked";
+
+  const fs::path drawing = write_file(dir() / "rect.dxf", dxf_text(solid_rectangle(10, 20, 110, 70, 1)));
+  const Run_Result plot =
+      run(dir(), {"--config", saved.string(), "--output", (dir() / "rect.prn").string(), "--quiet", drawing.string()});
+  ASSERT_EQ(plot.exit_code, 0) << plot.err;
+  EXPECT_EQ(prn::parse(read_bytes(dir() / "rect.prn")).size(), 1u);
+
+  // In place: saved after the first opening's OK; the second, cancelled, changes nothing.
+  const Run_Result twice =
+      run_with("pick 1002 5\nclick 1\nreopen\npick 1012 0\nclick 2\n", {"--config", saved.string()});
+  EXPECT_EQ(twice.exit_code, 3) << twice.err;
+  EXPECT_EQ(custom_items(saved).at("PaperKindMode_mk_color"), "5");
+  EXPECT_EQ(custom_items(saved).at("GammaMode_360"), "1");
+}
+
+// Through a deliverable of each interface series: paper type, gamma, bidirectional printing, a colour
+// substitution with an "Other Colors" colour from the colour dialog, two Paper Config values, OK. The
+// saved configuration holds them, and a plot with it sends the paper type's print mode.
+class PropertiesEverySeries : public PropertiesProgram, public ::testing::WithParamInterface<std::string> {};
+
+const Deliverable_Row& row_of(const std::string& name) {
+  return *std::find_if(std::begin(deliverable_rows), std::end(deliverable_rows),
+                       [&](const Deliverable_Row& row) { return row.name == name; });
+}
+
+TEST_P(PropertiesEverySeries, ChoicesReachTheSavedConfigurationAndThePlot) {
+  const Deliverable_Row& row = row_of(GetParam());
+  // Interfaces 9 to 11 keep the working copy beside the drivers; this run's is its own.
+  const fs::path beside_drivers = driver_dir() / "kervoDurnv.px_";
+  fs::remove(beside_drivers);
+  struct Remove {
+    fs::path path;
+    ~Remove() {
+      std::error_code ignored;
+      fs::remove(path, ignored);
+    }
+  } remove_after{row.interface_version <= 11 ? beside_drivers : fs::path()};
+  const std::string tag = row.tag;
+  const fs::path saved = dir() / "saved.pcfg";
+  const Run_Result r = run_with(
+      "snapshot \"custom_properties_before_" + tag + ".png\"\n"
+      "pick 1002 3\n"
+      "pick 1012 1\n"
+      "click 1028\n"
+      "click 1001\n"
+      "click 1021\n"
+      "pick 1004 1   # Red\n"
+      "pick 1008 8\n"
+      "snapshot \"colour_dialog_" + tag + ".png\"\n"
+      "colour 12\n"
+      "click 1032\n"
+      "settext 1036 \"12\"\n"
+      "drag 1043 20\n"
+      "snapshot \"paper_config_" + tag + ".png\"\n"
+      "click 1\n"
+      "snapshot \"custom_properties_after_" + tag + ".png\"\n"
+      "click 1\n",
+      {"--driver", row.name, "--config", config_.string(), "--save", saved.string(), "--snapshot", dir().string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const char* picture : {"custom_properties_before_", "colour_dialog_", "paper_config_", "custom_properties_after_"})
+    EXPECT_TRUE(fs::exists(dir() / (picture + tag + ".png"))) << picture;
+  const auto items = custom_items(saved);
+  EXPECT_EQ(items.at("PaperKindMode_mk_color"), "3");
+  EXPECT_EQ(items.at("GammaMode_360"), "1");
+  EXPECT_EQ(items.at("BothSideProcess_360"), "0") << "paper type 3 prints both ways at 360 dpi until clicked";
+  EXPECT_EQ(items.at("RASTER_ChangeColor"), "on");
+  EXPECT_EQ(items.at("RASTER_ConvertColor1"), "on");
+  EXPECT_EQ(items.at("RASTER_RGB_Compare1_IndexColor"), "255") << "Red";
+  EXPECT_EQ(items.at("RASTER_RGB_Swap1_IndexColor"), "165") << "colour 12 of the colour dialog, 0x0000A5";
+  EXPECT_EQ(items.at("InkDensity_360"), "12");
+  EXPECT_EQ(items.at("PageDryingTime_360"), "20");
+
+  const fs::path trace = dir() / "trace.jsonl";
+  setenv("KERVO_RENDER_TRACE", trace.c_str(), 1);
+  const fs::path drawing = write_file(dir() / "rect.dxf", dxf_text(solid_rectangle(10, 20, 110, 70, 1)));
+  const Run_Result plot = run(dir(), {"--driver", row.name, "--config", saved.string(), "--output",
+                                      (dir() / "rect.prn").string(), "--quiet", drawing.string()});
+  unsetenv("KERVO_RENDER_TRACE");
+  ASSERT_EQ(plot.exit_code, 0) << plot.err;
+  EXPECT_NE(read_text(trace).find("\"0x3C\":334"), std::string::npos) << "paper type 3 at 360 dpi prints with media type 334";
+}
+
+// English where the series has it.
+std::vector<std::string> one_of_each_series() {
+  std::vector<const Deliverable_Row*> rows;
+  for (const Deliverable_Row& row : deliverable_rows) {
+    auto same = [&](const Deliverable_Row* r) { return std::string(r->tag) == row.tag; };
+    auto it = std::find_if(rows.begin(), rows.end(), same);
+    if (it == rows.end())
+      rows.push_back(&row);
+    else if (std::string(row.language) == "en" && std::string((*it)->language) != "en")
+      *it = &row;
+  }
+  std::vector<std::string> names;
+  for (const Deliverable_Row* row : rows) names.push_back(row->name);
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Series, PropertiesEverySeries, ::testing::ValuesIn(one_of_each_series()),
+                         [](const auto& info) { return std::string(row_of(info.param).tag); });
+
+}  // namespace
+}  // namespace kervo::test
