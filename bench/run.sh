@@ -19,6 +19,8 @@ trap 'rm -rf "$work"' EXIT
 ninja -C "$build" "${benches[@]}" >&2
 plot_program=${KERVO_PLOT:-$build/Vendrak/kervo-plot}
 plot_built=yes
+# A0 roll paper is a size of printer variants 1 and 2; the shipped configuration is variant 0.
+a0_page=(--set Device_ID=1 --media A0_Roll_Paper_Portrait --rotate)
 ninja -C "$build" "Vendrak/$(basename "$plot_program")" >&2 || plot_built=no
 
 echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'),"\
@@ -46,7 +48,7 @@ plot() {
   local best="" line="" run status
   for ((run = 0; run < ${KERVO_PLOT_RUNS:-3}; ++run)); do
     status=0
-    /usr/bin/time -v -o "$work/time.txt" "$plot_program" --quiet --media A0_Roll_Paper_Portrait --rotate \
+    /usr/bin/time -v -o "$work/time.txt" "$plot_program" --quiet "${a0_page[@]}" \
         --output "$work/out.prn" "$@" "$drawing" 2>"$work/plot.err" || status=$?
     if [ "$status" -ne 0 ]; then
       echo "| $label | failed (exit $status): $(grep -v '^Command' "$work/plot.err" | tail -n1) | | | |"
@@ -138,7 +140,7 @@ for pen in 25 70; do
         echo "| 0.${pen} mm pen, $res dpi, $color: kervo-plot did not build | | | | | |"
         continue
       fi
-      best_of "$plot_program" --quiet --media A0_Roll_Paper_Portrait --rotate --output "$work/out.prn" \
+      best_of "$plot_program" --quiet "${a0_page[@]}" --output "$work/out.prn" \
           --resolution $res --color $color "$dxf"
       echo "| 0.${pen} mm pen, $res dpi, $color: kervo-plot | $best_line | $(ratio "$best_s" "${gs_s[stcolor]:-}") |" \
            "$(ratio "$best_s" "${gs_s[ppmraw]:-}") |"

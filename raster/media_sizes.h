@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "paper_size_table.h"
 #include "windows.h"
 
 struct Paper_Size_Row {
@@ -18,20 +19,6 @@ struct Paper_Size_Row {
   int32_t printable_length;  // 1/360 inch
   int32_t reserved;          // 0
 };
-
-// m_media_source values.
-enum Media_Source : int32_t { media_roll = 0, media_roll_saving = 1, media_borderless_roll = 2, media_manual_feed = 3 };
-inline constexpr int media_source_count = 4;
-inline constexpr int device_id_count = 3;
-
-// Every list ends with this row; a configured name beginning with the prefix selects it.
-inline constexpr char16_t user_defined_name[] = u"UserDefined";
-inline constexpr char16_t user_defined_prefix[] = u"User-";
-
-// The names of each media source's rows, in the order of its table: text tables of every language.
-inline constexpr const char16_t* paper_size_name_tables[media_source_count] = {
-    u"PaperSizeNames_Roll", u"PaperSizeNames_RollSaving", u"PaperSizeNames_BorderlessRoll",
-    u"PaperSizeNames_ManualFeed"};
 
 // The nine lists with the names of one module's language. A source whose name table is missing
 // or does not match its rows gets empty lists.

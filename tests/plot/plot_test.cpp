@@ -121,17 +121,64 @@ TEST(PlotMedia, TheSourceFollowsTheSizesList) {
   }
 }
 
-// --describe names the configured variant, and each size's source and printable area.
-TEST(PlotMedia, DescribeNamesTheVariantAndEachSizesSource) {
-  Scratch_Dir dir("describe");
-  const Run_Result r =
-      run(dir.path(), {"--describe", "--config", (host_dir() / "config" / "KERVO_Durnv_Device_1.pcfg").string()});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_NE(r.out.find("variant      Device_ID 1 ("), std::string::npos) << r.out;
-  for (const char* line : {R"(\n  A4_Roll_Paper_Portrait +P0 +204\.05 x 291\.04 mm\n)",
-                           R"(\n  A2_Roll_Borderless_Landscape +P2 )", R"(\n  A4_Manual_Feed +P3 )",
-                           R"(\n  User-Size_1 +user size)"})
-    EXPECT_TRUE(std::regex_search(r.out, std::regex(line))) << line << "\n" << r.out;
+// --describe names the configured variant and lists the sizes it offers, each with its source and
+// printable area; user sizes go on every variant.
+TEST(PlotMedia, DescribeListsTheSizesOfTheConfiguredVariant) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string variant;
+    const char* count;
+    std::vector<const char*> offered, lacking;
+  };
+  const std::string device_1 = (host_dir() / "config" / "KERVO_Durnv_Device_1.pcfg").string();
+  const Case cases[] = {
+      {{}, "Device_ID 0 (", "50 of 67", {"A1_Roll_Paper_Portrait", "ARCH_D_Manual_Feed"},
+       {"A1_Roll_Paper_Landscape", "A0_Roll_Paper_Portrait", "A0_Save_Roll_Paper", "ARCH_E_Roll_Borderless_Portrait"}},
+      {{"--config", device_1}, "Device_ID 1 (" + device_1, "66 of 67",
+       {"A0_Roll_Paper_Portrait", "ARCH_E_Manual_Feed"}, {"ANSI_E_Roll_Paper_Landscape"}},
+      {{"--set", "Device_ID=2"}, "Device_ID 2 (", "67 of 67", {"ANSI_E_Roll_Paper_Landscape"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variant);
+    Scratch_Dir dir("describe");
+    std::vector<std::string> args = c.args;
+    args.push_back("--describe");
+    const Run_Result r = run(dir.path(), args);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("variant      " + c.variant), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("media sizes  ") + c.count), std::string::npos) << r.out;
+    for (const char* line : {R"(\n  A4_Roll_Paper_Portrait +P0 +204\.05 x 291\.04 mm\n)",
+                             R"(\n  A2_Roll_Borderless_Landscape +P2 )", R"(\n  A4_Manual_Feed +P3 )",
+                             R"(\n  User-Size_1 +user size)"})
+      EXPECT_TRUE(std::regex_search(r.out, std::regex(line))) << line << "\n" << r.out;
+    auto listed = [&](const char* name) { return r.out.find(std::string("\n  ") + name + " ") != std::string::npos; };
+    for (const char* name : c.offered) EXPECT_TRUE(listed(name)) << name;
+    for (const char* name : c.lacking) EXPECT_FALSE(listed(name)) << name;
+  }
+}
+
+// The sizes a variant has plot with their own paper code, not as user-defined (256).
+TEST(PlotMedia, ASizeOfTheVariantPlotsWithItsPaperCode) {
+  struct Case {
+    std::vector<std::string> args;
+    int paper_code;
+  };
+  const Case cases[] = {
+      {{"--config", (host_dir() / "config" / "KERVO_Durnv_Device_1.pcfg").string()}, 605},  // A0 portrait
+      {{"--media", "A0_Manual_Feed", "--set", "Device_ID=2"}, 605},
+      {{"--media", "ARCH_D_Roll_Paper_Portrait"}, 627},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.at(1));
+    Scratch_Dir dir("variant_plots");
+    std::vector<std::string> args = c.args;
+    for (const std::string& a : {std::string("--quiet"), std::string("--output"), (dir / "page.prn").string(),
+                                 sample().string()})
+      args.push_back(a);
+    const Run_Result r = run(dir.path(), args);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(jobs_of(read_bytes(dir / "page.prn")).at(0).header.paper_code, c.paper_code);
+  }
 }
 
 // ---- page geometry and colour ------------------------------------------------------------------
@@ -501,7 +548,19 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--media", "A4_Manual_Feed", "--source", "P0"},
                  good_drawing,
                  2,
-                 "A4_Manual_Feed is a size of P3 (manual feed), not of --source P0"},
+                 "\"A4_Manual_Feed\" is a size of P3 (manual feed), not of --source P0"},
+        Bad_Case{"source_contradicts_configured_media", {"--source", "P1"}, good_drawing, 2,
+                 "\"A4_Roll_Paper_Portrait\" is a size of P0 (roll), not of --source P1"},
+        // The driver would plot a size its printer variant lacks as a user-defined size.
+        Bad_Case{"size_the_variant_lacks", {"--media", "A0_Roll_Paper_Portrait"}, good_drawing, 2,
+                 "\"A0_Roll_Paper_Portrait\" is not offered by printer variant Device_ID 0 ("},
+        Bad_Case{"size_the_variant_lacks_in_another_language", {"--driver", "fr", "--media", "A0_Manual_Feed"},
+                 good_drawing, 2, "\"A0_Alim_manuelle\" is not offered by printer variant Device_ID 0"},
+        Bad_Case{"size_the_set_variant_lacks", {"--media", "ANSI_E_Roll_Paper_Landscape", "--set", "Device_ID=1"},
+                 good_drawing, 2, "printer variant Device_ID 1 (--set Device_ID=1)"},
+        Bad_Case{"configured_size_the_set_variant_lacks",
+                 {"--config", (host_dir() / "config" / "KERVO_Durnv_Device_1.pcfg").string(), "--set", "Device_ID=0"},
+                 good_drawing, 2, "\"A0_Roll_Paper_Portrait\" is not offered by printer variant Device_ID 0"},
         Bad_Case{"ink_density_out_of_range", {"--set", "InkDensity_360=500"}, good_drawing, 2, "-50 to 50"},
         Bad_Case{"feed_offset_out_of_range", {"--set", "FeedOffset_720=-71"}, good_drawing, 2, "-70 to 70"},
         Bad_Case{"device_id_out_of_range", {"--set", "Device_ID=7"}, good_drawing, 2, "Device_ID takes 0 to 2"},

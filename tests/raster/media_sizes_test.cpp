@@ -5,6 +5,7 @@
 #include <string>
 
 #include "media_sizes.h"
+#include "own_resources.h"
 #include "tables_support.h"
 
 namespace {
@@ -221,6 +222,22 @@ TEST(PaperSizeList, EveryRowOfTheOwnListsFindsItself) {
         EXPECT_EQ(find_paper_size_row(list, std::u16string(list[i].name) + u" (custom)"), static_cast<int>(i));
       }
     }
+}
+
+// The host checks a media size against the configured variant by these indexes, not by the lists.
+TEST(PaperSizeList, TableIndexesSayWhereTheListsHoldEachNamedRow) {
+  for (int device = 0; device < device_id_count; ++device)
+    for (int source = 0; source < media_source_count; ++source) {
+      const auto names = own_text_table(paper_size_name_tables[source]);
+      const auto list = paper_size_list(device, source);
+      ASSERT_FALSE(names.empty());
+      for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(paper_size_list_index(device, source, i), find_paper_size_row(list, names[i]))
+            << device << " " << source << " " << u8(names[i]);
+      EXPECT_EQ(paper_size_list_index(device, source, names.size()), -1);
+    }
+  EXPECT_EQ(paper_size_list_index(3, media_roll, 0), -1);
+  EXPECT_EQ(paper_size_list_index(0, media_source_count, 0), -1);
 }
 
 TEST(PaperSizeList, OnlyTheWholeNameUserDefinedIsTheUserDefinedRow) {

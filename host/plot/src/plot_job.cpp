@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "kervo_dxf/dxf_file.h"
 #include "kervo_dxf/placement.h"
@@ -231,6 +233,7 @@ int copies_asked(const MX_Plotter_Definition& definition) {
 
 Plot_Result plot_loaded(Loaded_Driver& driver, const dxf::Dxf_File& file, const Plot_Options& o) {
   apply_settings(*driver.definition, o, driver.library.module());
+  check_variant_offers(*driver.definition, o, driver.library.module());
   Output_Target out(o.output.empty() ? default_output(o.drawing) : o.output, o.drawing, !o.preview.empty());
   MX_Progress progress;
   set_host_shoebox(*driver.definition, out.output_name(), progress);
@@ -266,17 +269,6 @@ Plot_Result plot_loaded(Loaded_Driver& driver, const dxf::Dxf_File& file, const 
 
 void print_line(const char* label, const std::string& value) { std::printf("%-12s %s\n", label, value.c_str()); }
 
-// The printer variant the configuration holds (Device_ID; 0 when it holds none).
-int configured_variant(const MX_Plotter_Definition& definition) {
-  MX_Smart_Pointer<MX_Plotter_Configuration> config = definition.get_plotter_configuration();
-  MX_Smart_Pointer<MX_Custom_Configurations> items = config ? config->get_custom_configuration() : nullptr;
-  MX_Smart_Pointer<MX_Custom_Config_Item> item = items ? items->find(u"Device_ID") : nullptr;
-  const MX_Custom_Data* data = item ? item->get_data() : nullptr;
-  return data && data->get_type() == MX_Custom_Data::Long_Data
-             ? static_cast<const MX_Std_Long_Custom_Data*>(data)->get_value()
-             : 0;
-}
-
 void print_description(const Found_Deliverable& d, MX_Plotter_Definition& definition, HMODULE driver,
                        const std::string& configuration) {
   MX_Smart_Pointer<MX_Meta_Capabilities> meta = definition.get_meta_capabilities();
@@ -294,15 +286,17 @@ void print_description(const Found_Deliverable& d, MX_Plotter_Definition& defini
   MX_String help_file, help_topic;
   const bool has_help = definition.get_driver_hints_helpfile(help_file, help_topic);
   print_line("help", has_help ? text(help_file) + " topic " + text(help_topic) : std::string("none"));
-  print_line("variant", "Device_ID " + std::to_string(configured_variant(definition)) + " (" + configuration + ")");
+  const int variant = configured_variant(definition);
+  print_line("variant", "Device_ID " + std::to_string(variant) + " (" + configuration + ")");
   MX_Smart_Pointer<MX_Plotter_Capabilities> caps = definition.get_plotter_capabilities();
   MX_Smart_Pointer<MX_Media_Capabilities> media = caps ? caps->get_media_capabilities() : nullptr;
+  std::vector<std::string> lines;
   const size_t count = media ? media->media_sizes().size() : 0;
-  print_line("media sizes", std::to_string(count) + ": name, source, printable area");
   for (size_t i = 0; i < count; ++i) {
     const MX_Media_Size& size = media->media_sizes()[i];
     const std::string name = text(size.get_name());
-    const std::optional<int> source = source_of(driver, name);
+    const std::optional<Listed_Size> listed = listed_size(driver, name);
+    if (!variant_offers(variant, listed)) continue;
     const MX_Media_Description* description = media->get_media_descriptions().find(size.get_description_name().c_str());
     std::string area;
     if (description && description->get_units() == MX_Media_Description::units_mm) {
@@ -311,9 +305,14 @@ void print_description(const Found_Deliverable& d, MX_Plotter_Definition& defini
       std::snprintf(mm, sizeof mm, "%.2f x %.2f mm", a.x_max - a.x_min, a.y_max - a.y_min);
       area = mm;
     }
-    std::printf("  %-40s %-9s %s\n", name.c_str(), source ? ("P" + std::to_string(*source)).c_str() : "user size",
-                area.c_str());
+    const std::string source = listed ? "P" + std::to_string(listed->source) : "user size";
+    char line[256];
+    std::snprintf(line, sizeof line, "  %-40s %-9s %s\n", name.c_str(), source.c_str(), area.c_str());
+    lines.push_back(line);
   }
+  print_line("media sizes", std::to_string(lines.size()) + " of " + std::to_string(count) + " for Device_ID " +
+                                std::to_string(variant) + ": name, source, printable area");
+  for (const std::string& line : lines) std::fputs(line.c_str(), stdout);
 }
 
 // Runs `step` on the deliverable loaded with its definition; every failure becomes one line

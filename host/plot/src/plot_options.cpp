@@ -135,7 +135,8 @@ printer data that the maker's rendering library produces.
   --set ITEM=VALUE        a custom configuration item (repeatable); booleans take on or off,
                           numbers the item's range
   --media NAME            media size, a name of the deliverable's own language (see --describe)
-                          or of any other; it chooses the source whose list holds it
+                          or of any other; it chooses the source whose list holds it, and
+                          must be a size of the configured printer variant (Device_ID)
   --source P0|P1|P2|P3    media source: roll, roll saving, borderless roll, manual feed
   --resolution 360|720    plot resolution in dots per inch
   --color truecolor|palette|bitonal|grey
@@ -149,14 +150,15 @@ printer data that the maker's rendering library produces.
                           goes to DRAWING.prn in that folder, beside the copies spool file kervo.cpy
   --preview PNG           decode the printer data into a picture of the page
   --cancel-after-rows N   cancel the job once N rows have gone to the rendering library
-  --describe              print what the deliverable says of the printer, and exit
+  --describe              print what the deliverable says of the printer and the media sizes
+                          of the configured printer variant, and exit
   --progress              show progress on standard error even when it is not a terminal
   --quiet                 print nothing but errors
   --version               the program's version
   --help                  this text
 
-Exit status: 0 done, 1 failed (one line on standard error says why), 2 bad command line,
-3 cancelled.
+Exit status: 0 done, 1 failed (one line on standard error says why), 2 bad command line
+(or a media size the printer variant or the source does not take), 3 cancelled.
 )";
 }
 

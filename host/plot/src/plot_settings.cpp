@@ -9,6 +9,7 @@
 #include "kervo_plotcfg.h"
 #include "kervo_resource.h"
 #include "media_names.h"
+#include "paper_size_table.h"
 #include "win32_stand_in.h"
 
 namespace kervo::plot {
@@ -21,22 +22,42 @@ using win32::to_utf8;
 std::string quoted(const MX_String& s) { return "\"" + to_utf8(s.str()) + "\""; }
 
 // The media sources P0 to P3 in the order of the driver's paper-size name tables.
-constexpr const char16_t* paper_size_tables[] = {u"PaperSizeNames_Roll", u"PaperSizeNames_RollSaving",
-                                                 u"PaperSizeNames_BorderlessRoll", u"PaperSizeNames_ManualFeed"};
-constexpr const char* source_names[] = {"roll", "roll saving", "borderless roll", "manual feed"};
+constexpr const char* source_names[media_source_count] = {"roll", "roll saving", "borderless roll", "manual feed"};
+
+// The source the driver reads from a source name: P0 to P3, anything else the roll.
+int source_number(const std::string& name) {
+  for (int source = 0; source < media_source_count; ++source)
+    if (name == "P" + std::to_string(source)) return source;
+  return media_roll;
+}
 
 }  // namespace
 
-std::optional<int> source_of(HMODULE driver, const std::string& size) {
+std::optional<Listed_Size> listed_size(HMODULE driver, const std::string& size) {
   const std::u16string wide = from_utf8(size);
-  for (int source = 0; source < 4; ++source) {
-    HRSRC found = driver ? FindResourceW(driver, paper_size_tables[source], RT_TEXT_TABLE) : nullptr;
+  for (int source = 0; source < media_source_count; ++source) {
+    HRSRC found = driver ? FindResourceW(driver, paper_size_name_tables[source], RT_TEXT_TABLE) : nullptr;
     const auto* table = found ? static_cast<const RES_TEXT_TABLE*>(LockResource(LoadResource(driver, found))) : nullptr;
     if (!table || !table->texts) continue;
     for (uint32_t i = 0; i < table->count; ++i)
-      if (table->texts[i] && wide == table->texts[i]) return source;
+      if (table->texts[i] && wide == table->texts[i]) return Listed_Size{source, i};
   }
   return std::nullopt;
+}
+
+bool variant_offers(int variant, const std::optional<Listed_Size>& size) {
+  if (variant < 0 || variant >= device_id_count) return false;
+  return !size || paper_size_list_index(variant, size->source, size->row) >= 0;
+}
+
+int configured_variant(const MX_Plotter_Definition& definition) {
+  MX_Smart_Pointer<MX_Plotter_Configuration> config = definition.get_plotter_configuration();
+  MX_Smart_Pointer<MX_Custom_Configurations> items = config ? config->get_custom_configuration() : nullptr;
+  MX_Smart_Pointer<MX_Custom_Config_Item> item = items ? items->find(u"Device_ID") : nullptr;
+  const MX_Custom_Data* data = item ? item->get_data() : nullptr;
+  return data && data->get_type() == MX_Custom_Data::Long_Data
+             ? static_cast<const MX_Std_Long_Custom_Data*>(data)->get_value()
+             : 0;
 }
 
 namespace {
@@ -75,15 +96,11 @@ void apply_media(const MX_Plotter_Capabilities& caps, MX_Plotter_Configuration& 
     if (!description) throw Settings_Error("media size " + quoted(size->get_name()) + " has no description");
     media.set_area(description->get_printable_area());
   }
-  // A size of a source's list is printed from that source only.
+  // A size of a source's list is printed from that source only (check_variant_offers refuses
+  // --source naming another).
   std::optional<std::string> source = o.source;
-  if (const std::optional<int> listed = o.media ? source_of(driver, size_name) : std::nullopt) {
-    const std::string own = "P" + std::to_string(*listed);
-    if (source && *source != own)
-      throw Usage_Error("--media " + *o.media + " is a size of " + own + " (" + source_names[*listed] +
-                        "), not of --source " + *source);
-    source = own;
-  }
+  if (const std::optional<Listed_Size> listed = o.media && !source ? listed_size(driver, size_name) : std::nullopt)
+    source = "P" + std::to_string(listed->source);
   if (source) {
     bool offered = false;
     for (const MX_String& s : media_caps->media_sources()) offered = offered || to_utf8(s.str()) == *source;
@@ -213,6 +230,31 @@ void apply_settings(MX_Plotter_Definition& definition, const Plot_Options& optio
   apply_media(*caps, *config, options, driver);
   apply_res_color_mem(*caps, *config, options);
   apply_custom(*caps, *config, options);
+}
+
+void check_variant_offers(const MX_Plotter_Definition& definition, const Plot_Options& options, HMODULE driver) {
+  MX_Smart_Pointer<MX_Plotter_Configuration> config = definition.get_plotter_configuration();
+  MX_Smart_Pointer<MX_Media_Configuration> media = config ? config->get_media_configuration() : nullptr;
+  if (!media) return;
+  const std::string size = to_utf8(media->get_media_size_name().str());
+  const std::string source_name = to_utf8(media->get_media_source_name().str());
+  const int source = source_number(source_name);
+  const std::optional<Listed_Size> listed = listed_size(driver, size);
+  // Through the command line or the configuration file: the user should know which to change.
+  const std::string file = options.config.empty() ? shipped_configuration() : options.config;
+  if (listed && listed->source != source) {
+    const std::string given =
+        options.source ? "--source " + *options.source : "the source \"" + source_name + "\" of " + file;
+    throw Usage_Error("media size \"" + size + "\" is a size of P" + std::to_string(listed->source) + " (" +
+                      source_names[listed->source] + "), not of " + given);
+  }
+  const int variant = configured_variant(definition);
+  std::string given = file;
+  for (const auto& [name, value] : options.settings)
+    if (name == "Device_ID") given = "--set Device_ID=" + value;
+  if (!variant_offers(variant, listed))
+    throw Usage_Error("media size \"" + size + "\" is not offered by printer variant Device_ID " +
+                      std::to_string(variant) + " (" + given + "); --describe lists the sizes it offers");
 }
 
 }  // namespace kervo::plot

@@ -21,9 +21,22 @@ class Settings_Error : public std::runtime_error {
 // taken as it is.
 void check_setting_ranges(const Plot_Options& options);
 
-// The media source (0 to 3 for P0 to P3) whose paper-size list in the driver's resources holds
-// the size; none for a size of no list (a user size).
-std::optional<int> source_of(HMODULE driver, const std::string& size);
+// Where a media size stands in the driver's paper-size tables: its media source (0 to 3 for P0
+// to P3) and its row in that source's table.
+struct Listed_Size {
+  int source;
+  size_t row;
+};
+// The size's place, by the names of the driver's language; none for a size of no table (a user
+// size, which every list takes as "UserDefined").
+std::optional<Listed_Size> listed_size(HMODULE driver, const std::string& size);
+
+// The printer variant the configuration holds (Device_ID; 0 when it holds none).
+int configured_variant(const MX_Plotter_Definition& definition);
+
+// Whether printer variant `variant` prints the size: a listed size when the variant's list of its
+// source holds the row, a user size on any variant. No size on a variant outside 0 to 2.
+bool variant_offers(int variant, const std::optional<Listed_Size>& size);
 
 // The configuration shipped for printer variant 0, in the config folder beside the program.
 std::string shipped_configuration();
@@ -33,5 +46,10 @@ std::string shipped_configuration();
 // Throws Settings_Error (Usage_Error for options that contradict each other), or the platform's
 // MX_Error for a configuration file it cannot read.
 void apply_settings(MX_Plotter_Definition& definition, const Plot_Options& options, HMODULE driver);
+
+// Refuses (Usage_Error) a plot the driver would take as a user-defined size without a word: a
+// configured size of another source's list than the configured source's, or one that the
+// configured printer variant's list lacks. Runs after apply_settings.
+void check_variant_offers(const MX_Plotter_Definition& definition, const Plot_Options& options, HMODULE driver);
 
 }  // namespace kervo::plot
