@@ -181,6 +181,26 @@ TEST(PlotMedia, ASizeOfTheVariantPlotsWithItsPaperCode) {
   }
 }
 
+// A saved configuration may hold a Device_ID of no variant; the driver has no paper-size list for
+// it and would write a 0 x 0 paper.
+TEST(PlotMedia, AConfiguredVariantOutsideZeroToTwoHasNoSizes) {
+  Scratch_Dir dir("variant_7");
+  std::string text = read_text(host_dir() / "config" / "KERVO_Durnv_Device_0.pcfg");
+  const size_t at = text.find("Device_ID = 0");
+  ASSERT_NE(at, std::string::npos);
+  const fs::path config = write_file(dir / "variant_7.pcfg", text.replace(at, 13, "Device_ID = 7"));
+  const Run_Result plot = run(dir.path(), {"--config", config.string(), "--output", (dir / "page.prn").string(),
+                                           "--quiet", sample().string()});
+  EXPECT_EQ(plot.exit_code, 2);
+  EXPECT_NE(plot.err.find("printer variant Device_ID 7 (" + config.string() + ") is none of"), std::string::npos)
+      << plot.err;
+  EXPECT_FALSE(fs::exists(dir / "page.prn"));
+  const Run_Result describe = run(dir.path(), {"--config", config.string(), "--describe"});
+  ASSERT_EQ(describe.exit_code, 0) << describe.err;
+  EXPECT_NE(describe.out.find("media sizes  none: Device_ID 7"), std::string::npos) << describe.out;
+  EXPECT_EQ(describe.out.find("\n  A4_Roll_Paper_Portrait"), std::string::npos) << describe.out;
+}
+
 // ---- page geometry and colour ------------------------------------------------------------------
 
 struct Color_Case {

@@ -310,8 +310,11 @@ void print_description(const Found_Deliverable& d, MX_Plotter_Definition& defini
     std::snprintf(line, sizeof line, "  %-40s %-9s %s\n", name.c_str(), source.c_str(), area.c_str());
     lines.push_back(line);
   }
-  print_line("media sizes", std::to_string(lines.size()) + " of " + std::to_string(count) + " for Device_ID " +
-                                std::to_string(variant) + ": name, source, printable area");
+  if (!is_printer_variant(variant))
+    print_line("media sizes", "none: Device_ID " + std::to_string(variant) + " is none of the printer's variants 0 to 2");
+  else
+    print_line("media sizes", std::to_string(lines.size()) + " of " + std::to_string(count) + " for Device_ID " +
+                                  std::to_string(variant) + ": name, source, printable area");
   for (const std::string& line : lines) std::fputs(line.c_str(), stdout);
 }
 

@@ -45,8 +45,10 @@ std::optional<Listed_Size> listed_size(HMODULE driver, const std::string& size) 
   return std::nullopt;
 }
 
+bool is_printer_variant(int variant) { return variant >= 0 && variant < device_id_count; }
+
 bool variant_offers(int variant, const std::optional<Listed_Size>& size) {
-  if (variant < 0 || variant >= device_id_count) return false;
+  if (!is_printer_variant(variant)) return false;
   return !size || paper_size_list_index(variant, size->source, size->row) >= 0;
 }
 
@@ -252,6 +254,9 @@ void check_variant_offers(const MX_Plotter_Definition& definition, const Plot_Op
   std::string given = file;
   for (const auto& [name, value] : options.settings)
     if (name == "Device_ID") given = "--set Device_ID=" + value;
+  if (!is_printer_variant(variant))
+    throw Usage_Error("printer variant Device_ID " + std::to_string(variant) + " (" + given +
+                      ") is none of the printer's variants 0 to 2: it has no paper sizes");
   if (!variant_offers(variant, listed))
     throw Usage_Error("media size \"" + size + "\" is not offered by printer variant Device_ID " +
                       std::to_string(variant) + " (" + given + "); --describe lists the sizes it offers");

@@ -34,6 +34,9 @@ std::optional<Listed_Size> listed_size(HMODULE driver, const std::string& size);
 // The printer variant the configuration holds (Device_ID; 0 when it holds none).
 int configured_variant(const MX_Plotter_Definition& definition);
 
+// Device_ID 0, 1 or 2: the variants the driver has paper-size lists for.
+bool is_printer_variant(int variant);
+
 // Whether printer variant `variant` prints the size: a listed size when the variant's list of its
 // source holds the row, a user size on any variant. No size on a variant outside 0 to 2.
 bool variant_offers(int variant, const std::optional<Listed_Size>& size);
