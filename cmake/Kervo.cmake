@@ -115,17 +115,27 @@ function(kervo_platform_libs tag out)
   set(${out} win32 mfc morva_${tag} plotcfg_${tag} pm_${tag} mxhost_${tag} pictor PARENT_SCOPE)
 endfunction()
 
+# Compile settings of every test program's code. The tests' own code is compiled without
+# optimisation (it is most of the build); what it tests, the driver and the platform and outside
+# libraries, is compiled as the product is. All test code shares one precompiled header
+# (tests/CMakeLists.txt), so the settings must be the same for all.
+function(kervo_test_settings target)
+  target_compile_options(${target} PRIVATE -O0)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  target_compile_definitions(${target} PRIVATE
+    KERVO_HOST_DIR="${KERVO_HOST_DIR}" KERVO_DRIVER_DIR="${KERVO_DRIVER_DIR}"
+    KERVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KERVO_TEST_DIR="${KERVO_TEST_DIR}" KERVO_GEN_DIR="${KERVO_GEN_DIR}")
+endfunction()
+
 # kervo_test(<name> SOURCES ... [LINK ...] [PROPERTIES ...]): a GoogleTest program in tests/ registered with
 # ctest, its tests given the properties.
 function(kervo_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LINK;PROPERTIES" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LINK} GTest::gtest GTest::gtest_main)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+  kervo_test_settings(${name})
+  target_precompile_headers(${name} REUSE_FROM kervo_test_pch)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KERVO_TEST_DIR})
-  target_compile_definitions(${name} PRIVATE
-    KERVO_HOST_DIR="${KERVO_HOST_DIR}" KERVO_DRIVER_DIR="${KERVO_DRIVER_DIR}"
-    KERVO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KERVO_TEST_DIR="${KERVO_TEST_DIR}" KERVO_GEN_DIR="${KERVO_GEN_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${A_PROPERTIES})
 endfunction()
 include(GoogleTest)
