@@ -536,6 +536,11 @@ void CDlgCustomSettings::report_unsaved_working_copy(UINT text_id) {
   message(ui_string::kept_in_memory, MB_OK | MB_ICONHAND, place.c_str());
 }
 
+// A path longer than the file dialog's buffer ends the dialog as a cancel would; the user learns why.
+void CDlgCustomSettings::report_path_too_long() {
+  if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) message(ui_string::path_too_long);
+}
+
 namespace {
 
 CString file_filter() {
@@ -557,7 +562,10 @@ void CDlgCustomSettings::OnExport() {
   const std::u16string title = own_string(ui_string::export_title);
   dialog.m_ofn.lpstrInitialDir = file_dialog_folder;
   dialog.m_ofn.lpstrTitle = title.c_str();
-  if (dialog.DoModal() != IDOK) return;
+  if (dialog.DoModal() != IDOK) {
+    report_path_too_long();
+    return;
+  }
 
   const CString chosen = dialog.GetPathName();
   // The folder part is never longer than the whole path: no folder is too long to split.
@@ -601,7 +609,10 @@ void CDlgCustomSettings::OnImport() {
   const std::u16string title = own_string(ui_string::import_title);
   dialog.m_ofn.lpstrInitialDir = file_dialog_folder;
   dialog.m_ofn.lpstrTitle = title.c_str();
-  if (dialog.DoModal() != IDOK) return;
+  if (dialog.DoModal() != IDOK) {
+    report_path_too_long();
+    return;
+  }
 
   const CString chosen = dialog.GetPathName();
   if (lstrcmpiW(chosen, WorkingDefinitionPath.data()) == 0 || SameFile(chosen, WorkingDefinitionPath.data())) {

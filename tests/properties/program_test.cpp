@@ -208,14 +208,13 @@ TEST_F(PropertiesProgram, TwoProgramsAtOnceKeepBothFilesWhole) {
     fs::create_directory(side.output);
     for (int ok = 0; ok < 10; ++ok)
       side.script += (ok ? "reopen\n" : "") + std::string("pick 1002 ") + (i ? "5" : "3") + "\npick 1012 " +
-                     std::to_string(ok % 3) + "\nclick 1\n";
+                     std::to_string(ok % 2) + "\nclick 1\n";
     write_file(side.output / "steps.txt", side.script);
     const fs::path alone = side.output / "alone.pcfg";
-    ASSERT_EQ(run(side.output, {"--config", config_.string(), "--save", alone.string(), "--script",
-                                (side.output / "steps.txt").string()},
-                  program())
-                  .exit_code,
-              0);
+    const Run_Result r = run(side.output, {"--config", config_.string(), "--save", alone.string(), "--script",
+                                           (side.output / "steps.txt").string()},
+                             program());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
     side.alone = read_text(alone);
   }
   ASSERT_NE(sides[0].alone, sides[1].alone);

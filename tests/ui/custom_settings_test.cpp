@@ -537,6 +537,20 @@ TEST_F(Export_Import, ExportAsksAboutAnythingAtTheNameItReplaces) {
   }
 }
 
+// A path longer than the file dialog takes ends it as a cancel would: Export and Import say why.
+TEST_F(Export_Import, APathTooLongForTheFileDialogIsSaid) {
+  ASSERT_TRUE(run("click 1"));
+  const fs::path deep = out_ / std::string(250, 'd');
+  fs::create_directory(deep);
+  write_bytes(deep / "kervoDurnv.px_", "old");
+  const std::string chosen = (deep / "kervoDurnv.px_").string();
+  ASSERT_GT(chosen.size(), 259u);
+  EXPECT_TRUE(run("click 1034\nfile \"" + (deep / "x.px_").string() + "\"\nanswer ok\nclick 1033\nfile \"" + chosen +
+                  "\"\nanswer ok\nclick 1"));
+  EXPECT_EQ(messages(), std::vector<std::string>(2, own(ui_string::path_too_long)));
+  EXPECT_EQ(read_bytes(deep / "kervoDurnv.px_"), "old");
+}
+
 // A working copy that cannot take what OK or Import gives it is reported with its place; the
 // opening goes on with the values all the same.
 class Unsaved_Working_Copy : public Export_Import {
