@@ -57,9 +57,24 @@ HANDLE OpenForRead(LPCWSTR path) {
   return CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-HANDLE CreateForWrite(LPCWSTR path) {
-  return CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+HANDLE CreateTemporaryBeside(LPCWSTR path, std::u16string& temporary) {
+  constexpr int attempts = 64;
+  static DWORD sequence = 0;
+  // Another program writing beside the same file starts elsewhere in the sequence of names.
+  const DWORD seed = GetCurrentProcessId() * 2654435761u ^ GetTickCount();
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    DWORD number = seed + 0x9E3779B9u * ++sequence;
+    char16_t digits[8];
+    for (char16_t& digit : digits) {
+      digit = u"0123456789abcdef"[number >> 28];
+      number <<= 4;
+    }
+    temporary = std::u16string(path) + u"." + std::u16string(digits, 8) + u".tmp";
+    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  return INVALID_HANDLE_VALUE;
 }
 
 DWORD ReadWhole(HANDLE file, void* buffer, DWORD n) {
@@ -104,8 +119,8 @@ File_Read ReadDefinitionFile(LPCWSTR path, std::span<char> buffer, size_t* lengt
 
 bool WriteDefinitionFile(LPCWSTR path, std::string_view bytes) {
   if (!path || !*path || bytes.size() > UINT32_MAX) return false;
-  const std::u16string temporary = std::u16string(path) + u".tmp";
-  HANDLE file = CreateForWrite(temporary.c_str());
+  std::u16string temporary;
+  HANDLE file = CreateTemporaryBeside(path, temporary);
   if (file == INVALID_HANDLE_VALUE) return false;
   const DWORD n = static_cast<DWORD>(bytes.size());
   const bool written = WriteWhole(file, bytes.data(), n) == n;
@@ -115,11 +130,11 @@ bool WriteDefinitionFile(LPCWSTR path, std::string_view bytes) {
   return false;
 }
 
-bool CopyDefinitionFile(LPCWSTR from, LPCWSTR to) {
+Copy_Result CopyDefinitionFile(LPCWSTR from, LPCWSTR to) {
   std::vector<char> bytes(definition_text_size);
   size_t length = 0;
-  return ReadDefinitionFile(from, bytes, &length) == File_Read::read &&
-         WriteDefinitionFile(to, std::string_view(bytes.data(), length));
+  if (ReadDefinitionFile(from, bytes, &length) != File_Read::read) return Copy_Result::not_read;
+  return WriteDefinitionFile(to, std::string_view(bytes.data(), length)) ? Copy_Result::copied : Copy_Result::not_written;
 }
 
 namespace {

@@ -1,11 +1,13 @@
 // The advanced-definitions working copy "kervoDurnv.px_" and the file services it is read and
-// written with. A write goes to a temporary file beside the target that is then renamed over it,
-// so a failed write leaves the target as it was.
+// written with. A write goes to a temporary file of its own beside the target that is then renamed
+// over it, so a failed write leaves the target as it was, and two programs writing the same file
+// at once each replace it whole.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "windows.h"
@@ -23,10 +25,11 @@ extern std::array<WCHAR, working_path_size> WorkingDefinitionPath;
 // False, both empty, when the folder is unknown or leaves no room for the file name.
 bool SetWorkingPaths();
 
-// File services: an existing file for reading, others reading meanwhile; a file created or cut to
-// nothing for reading and writing, others reading and writing meanwhile.
+// File services: an existing file for reading, others reading meanwhile.
 HANDLE OpenForRead(LPCWSTR path);
-HANDLE CreateForWrite(LPCWSTR path);
+// A new file for writing, only for this writer, named "<path>.<8 hex digits>.tmp": created where no
+// name was (never an existing file, never through a link). Its name goes to `temporary`.
+HANDLE CreateTemporaryBeside(LPCWSTR path, std::u16string& temporary);
 // n when all n bytes were read or written, else 0.
 DWORD ReadWhole(HANDLE file, void* buffer, DWORD n);
 DWORD WriteWhole(HANDLE file, const void* bytes, DWORD n);
@@ -48,7 +51,8 @@ File_Read ReadDefinitionFile(LPCWSTR path, std::span<char> buffer, size_t* lengt
 bool WriteDefinitionFile(LPCWSTR path, std::string_view bytes);
 
 // Copies a definition file of at most definition_text_size - 1 bytes through WriteDefinitionFile.
-bool CopyDefinitionFile(LPCWSTR from, LPCWSTR to);
+enum class Copy_Result { copied, not_read, not_written };
+Copy_Result CopyDefinitionFile(LPCWSTR from, LPCWSTR to);
 // Whether two paths reach one existing file, whatever their spelling (links, "./", letter case).
 bool SameFile(LPCWSTR a, LPCWSTR b);
 

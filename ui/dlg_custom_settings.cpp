@@ -481,7 +481,7 @@ void CDlgCustomSettings::OnOK() {
   const bool has_slot = StorePaperValues(current_paper(), resolution, m_cartridgeOption, m_gammaIndex, m_bidirectional,
                                          CurrentPaperValues, m_colorMode);
   ComposeDefinitionText(Definition_Source::slots);
-  WriteWorkingCopy();  // a working copy that cannot be written is not reported
+  const bool saved = WriteWorkingCopy();
 
   // The other resolution's items take the paper's values at that resolution; a paper without a
   // slot has none to give, and its items of the other resolution keep theirs.
@@ -507,6 +507,8 @@ void CDlgCustomSettings::OnOK() {
     write_long(m_items[item_bidirectional], m_bidirectional);
     write_media_values();
   }
+  // Every later opening would lose what was chosen: the user learns it now, with the place.
+  if (!saved) report_unsaved_working_copy(ui_string::export_failed);
   EndDialog(IDOK);
 }
 
@@ -521,6 +523,22 @@ int CDlgCustomSettings::message(UINT text_id, UINT type, LPCWSTR detail) {
   }
   const CString caption(own_string(ui_string::error_caption));
   return MessageBox(text, caption, type);
+}
+
+// A write of the working copy that failed, by its path; an opening without a working copy keeps
+// the definitions in memory, and says where the working copy could not be used.
+void CDlgCustomSettings::report_unsaved_working_copy(UINT text_id) {
+  if (WorkingDefinitionPath[0] != 0) {
+    message(text_id, MB_OK | MB_ICONHAND, WorkingDefinitionPath.data());
+    return;
+  }
+  const std::u16string place = std::u16string(WorkingFolder.data()) + definition_file_name;
+  message(ui_string::kept_in_memory, MB_OK | MB_ICONHAND, place.c_str());
+}
+
+// A path longer than the file dialog's buffer ends the dialog as a cancel would; the user learns why.
+void CDlgCustomSettings::report_path_too_long() {
+  if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) message(ui_string::path_too_long);
 }
 
 namespace {
@@ -544,32 +562,44 @@ void CDlgCustomSettings::OnExport() {
   const std::u16string title = own_string(ui_string::export_title);
   dialog.m_ofn.lpstrInitialDir = file_dialog_folder;
   dialog.m_ofn.lpstrTitle = title.c_str();
-  if (dialog.DoModal() != IDOK) return;
+  if (dialog.DoModal() != IDOK) {
+    report_path_too_long();
+    return;
+  }
 
   const CString chosen = dialog.GetPathName();
+  // The folder part is never longer than the whole path: no folder is too long to split.
+  const size_t chosen_length = static_cast<size_t>(lstrlenW(chosen));
   std::array<WCHAR, 3> drive{};
-  std::array<WCHAR, working_path_size> directory{};
-  if (_wsplitpath_s(chosen, drive.data(), drive.size(), directory.data(), directory.size(), nullptr, 0, nullptr, 0) != 0)
+  std::vector<WCHAR> directory(chosen_length + 1);
+  if (_wsplitpath_s(chosen, drive.data(), drive.size(), directory.data(), directory.size(), nullptr, 0, nullptr, 0) != 0) {
+    message(ui_string::export_failed, MB_OK | MB_ICONHAND, chosen);
     return;
+  }
   const std::u16string folder = std::u16string(drive.data()) + directory.data();
   const std::u16string target = folder + definition_file_name;
   if (lstrcmpiW(folder.c_str(), WorkingFolder.data()) == 0 || SameFile(target.c_str(), WorkingDefinitionPath.data())) {
     message(ui_string::export_folder_refused);
     return;
   }
-  // The file dialog asked about the name typed; the file written is always the working copy's name.
-  if (lstrcmpiW(dialog.GetFileName(), definition_file_name) != 0) {
-    HANDLE existing = OpenForRead(target.c_str());
-    if (existing != INVALID_HANDLE_VALUE) {
-      CloseFileHandle(existing);
-      CString question;
-      question.Format(CString(own_string(ui_string::replace_prompt)), target.c_str());
-      if (MessageBox(question, title.c_str(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
-        return;
-    }
+  // The file dialog asked about the name typed, which is the file replaced only when both names
+  // reach one file; anything else at the working copy's name (another spelling of it, a link, a
+  // file that cannot be read) is asked about here.
+  if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES && !SameFile(chosen, target.c_str())) {
+    CString question;
+    question.Format(CString(own_string(ui_string::replace_prompt)), target.c_str());
+    if (MessageBox(question, title.c_str(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return;
   }
-  if (!CopyDefinitionFile(WorkingDefinitionPath.data(), target.c_str()))
-    message(ui_string::export_failed, MB_OK | MB_ICONHAND, target.c_str());
+  switch (CopyDefinitionFile(WorkingDefinitionPath.data(), target.c_str())) {
+    case Copy_Result::copied: break;
+    case Copy_Result::not_read:
+      if (WorkingDefinitionPath[0] != 0)
+        message(ui_string::working_copy_unreadable, MB_OK | MB_ICONHAND, WorkingDefinitionPath.data());
+      else
+        report_unsaved_working_copy(ui_string::export_failed);
+      break;
+    case Copy_Result::not_written: message(ui_string::export_failed, MB_OK | MB_ICONHAND, target.c_str()); break;
+  }
 }
 
 void CDlgCustomSettings::OnImport() {
@@ -579,7 +609,10 @@ void CDlgCustomSettings::OnImport() {
   const std::u16string title = own_string(ui_string::import_title);
   dialog.m_ofn.lpstrInitialDir = file_dialog_folder;
   dialog.m_ofn.lpstrTitle = title.c_str();
-  if (dialog.DoModal() != IDOK) return;
+  if (dialog.DoModal() != IDOK) {
+    report_path_too_long();
+    return;
+  }
 
   const CString chosen = dialog.GetPathName();
   if (lstrcmpiW(chosen, WorkingDefinitionPath.data()) == 0 || SameFile(chosen, WorkingDefinitionPath.data())) {
@@ -601,10 +634,9 @@ void CDlgCustomSettings::OnImport() {
     message(ui_string::import_invalid);
     return;
   }
-  if (!WriteDefinitionFile(WorkingDefinitionPath.data(), std::string_view(text.data(), length))) {
-    message(ui_string::import_failed, MB_OK | MB_ICONHAND, WorkingDefinitionPath.data());
-    return;
-  }
+  // The imported values serve this opening even when the working copy cannot take them.
+  if (!WriteDefinitionFile(WorkingDefinitionPath.data(), std::string_view(text.data(), length)))
+    report_unsaved_working_copy(ui_string::import_failed);
   FillPaperSlots(TextOf(text));
   LoadPaperValues(current_paper(), slot_resolution(m_resolution), m_cartridgeOption, m_colorMode, m_gammaIndex,
                   m_bidirectional);

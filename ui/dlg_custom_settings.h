@@ -103,4 +103,6 @@ class CDlgCustomSettings : public CDialog {
   void fill_color_correction_list();
   void show_bidirectional();
   int message(UINT text_id, UINT type = MB_OK | MB_ICONHAND, LPCWSTR detail = nullptr);
+  void report_unsaved_working_copy(UINT text_id);
+  void report_path_too_long();
 };

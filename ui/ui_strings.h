@@ -17,4 +17,7 @@ inline constexpr UINT import_title = 210;
 inline constexpr UINT export_failed = 211;          // %s: the path
 inline constexpr UINT import_failed = 212;          // %s: the path
 inline constexpr UINT replace_prompt = 213;         // %s: the path
+inline constexpr UINT kept_in_memory = 214;         // %s: the working copy's path
+inline constexpr UINT working_copy_unreadable = 215;  // %s: the path
+inline constexpr UINT path_too_long = 216;
 }  // namespace ui_string

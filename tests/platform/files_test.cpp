@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -270,6 +273,53 @@ TEST_F(Files, HandleKeepsToItsFileAfterTheNameIsRenamedAway) {
   EXPECT_TRUE(CloseHandle(file));
   EXPECT_EQ(read_file(dir_ / "moved.cpy"), "first copy+more");
   EXPECT_EQ(read_file(dir_ / "kervo.cpy"), "a stranger, longer than the first");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Files, AttributesTellWhatLiesAtANameWithoutFollowingALink) {
+  std::ofstream(dir_ / "file") << "x";
+  std::ofstream(dir_ / "fixed") << "x";
+  fs::permissions(dir_ / "fixed", fs::perms::owner_read);
+  fs::create_directory(dir_ / "folder");
+  fs::create_symlink(dir_ / "nothing", dir_ / "dangling");
+  const std::pair<const char*, DWORD> cases[] = {{"file", FILE_ATTRIBUTE_NORMAL},
+                                                 {"fixed", FILE_ATTRIBUTE_READONLY},
+                                                 {"folder", FILE_ATTRIBUTE_DIRECTORY},
+                                                 {"dangling", FILE_ATTRIBUTE_REPARSE_POINT},
+                                                 {"missing", INVALID_FILE_ATTRIBUTES}};
+  for (const auto& [relative, attributes] : cases) EXPECT_EQ(GetFileAttributesW(name(relative).c_str()), attributes) << relative;
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_FILE_NOT_FOUND});
+}
+
+// A file created as temporary is removed when SIGTERM or SIGINT ends the program, unless it was
+// moved to its own name or deleted first; so is one a platform writer noted.
+TEST_F(Files, TemporaryFilesGoWhenASignalEndsTheProgram) {
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    for (const char* file : {"left.tmp", "moved.tmp", "kept", "noted.tmp"}) fs::remove(dir_ / file);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      kervo::win32::remove_temporary_files_on_signals();
+      for (const char* file : {"left.tmp", "moved.tmp"})
+        CloseHandle(CreateFileW(name(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY,
+                                nullptr));
+      MoveFileExW(name("moved.tmp").c_str(), name("kept").c_str(), 0);
+      std::ofstream(dir_ / "noted.tmp") << "x";
+      kervo::win32::note_temporary_file((dir_ / "noted.tmp").string());
+      ::raise(signal_number);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_FALSE(fs::exists(dir_ / "left.tmp"));
+    EXPECT_FALSE(fs::exists(dir_ / "noted.tmp"));
+    EXPECT_TRUE(fs::exists(dir_ / "kept"));
+  }
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 // The plot configuration stand-in: shared ownership, exceptions, the saved plotter configuration.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 
 #include "kervo_plotcfg.h"
@@ -97,6 +102,19 @@ int32_t long_item(const MX_Plotter_Configuration& config, const char16_t* name) 
   return item ? static_cast<const MX_Std_Long_Custom_Data*>(item->get_data())->get_value() : -99999;
 }
 
+void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(Saved_Configuration, ShippedSamplesLoadForEachPrinterVariant) {
   for (int device = 0; device < 3; ++device) {
     MX_Std_Plotter_Configuration config;
@@ -130,18 +148,129 @@ TEST(Saved_Configuration, WritesWhatItReads) {
   EXPECT_EQ(long_item(again, u"PaperKindMode_mk_color"), 3);
   auto flag = again.get_custom_configuration()->find(u"RASTER_ChangeColor");
   EXPECT_TRUE(static_cast<const MX_Std_Boolean_Custom_Data*>(flag->get_data())->get_value());
-  EXPECT_FALSE(fs::exists(dir / "saved.pcfg.tmp"));
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"saved.pcfg"});
 }
 
 TEST(Saved_Configuration, AFailedWriteKeepsNothingHalfDone) {
   Scratch_Dir dir("unwritable");
   MX_Std_Plotter_Configuration config;
   kervo::plotcfg::read_configuration((samples() / "KERVO_Durnv_Device_0.pcfg").string(), config);
-  EXPECT_THROW(kervo::plotcfg::write_configuration((dir / "no_folder" / "x.pcfg").string(), config), MX_Error);
+  try {
+    kervo::plotcfg::write_configuration((dir / "no_folder" / "x.pcfg").string(), config);
+    ADD_FAILURE() << "written";
+  } catch (const MX_Error& e) {
+    EXPECT_EQ(u8(e.m_where), "kervo::plotcfg::write_configuration");
+  }
   EXPECT_FALSE(fs::exists(dir / "no_folder"));
   MX_Std_Plotter_Configuration empty;
   EXPECT_THROW(kervo::plotcfg::write_configuration((dir / "empty.pcfg").string(), empty), MX_Error);
   EXPECT_FALSE(fs::exists(dir / "empty.pcfg"));
+}
+
+// Whatever lies beside the configuration at the old fixed temporary name is never written through,
+// emptied or taken by a save.
+TEST(Saved_Configuration, SaveLeavesWhatLiesBesideTheFileAlone) {
+  Scratch_Dir dir("beside");
+  MX_Std_Plotter_Configuration config;
+  kervo::plotcfg::read_configuration((samples() / "KERVO_Durnv_Device_0.pcfg").string(), config);
+  const fs::path target = dir / "c.pcfg", beside = dir / "c.pcfg.tmp", victim = dir / "victim";
+  write_file(victim, "victim");
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  };
+  const Case cases[] = {
+      {"a link", [&] { fs::create_symlink(victim, beside); }},
+      {"a hard link", [&] { fs::create_hard_link(victim, beside); }},
+      {"a file of the user's", [&] { write_file(beside, "mine"); }},
+      {"an empty folder", [&] { fs::create_directory(beside); }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(beside.c_str(), 0600), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(beside);
+    fs::remove(target);
+    c.plant();
+    const fs::file_type type = fs::symlink_status(beside).type();
+    const std::string bytes = type == fs::file_type::regular ? read_text(beside) : "";
+    kervo::plotcfg::write_configuration(target.string(), config);
+    EXPECT_EQ(fs::symlink_status(target).type(), fs::file_type::regular);
+    EXPECT_EQ(read_text(target).rfind("KERVO plotter configuration 1\n", 0), 0u);
+    EXPECT_EQ(fs::symlink_status(beside).type(), type);
+    if (type == fs::file_type::regular) {
+      EXPECT_EQ(read_text(beside), bytes);
+    }
+    EXPECT_EQ(read_text(victim), "victim");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"c.pcfg", "c.pcfg.tmp", "victim"}));
+  }
+}
+
+// A save keeps the file's permissions, refuses a read-only file and follows a link to the file it
+// names; a link to nothing is refused.
+TEST(Saved_Configuration, SaveKeepsTheModeRefusesReadOnlyAndFollowsALink) {
+  Scratch_Dir dir("modes");
+  MX_Std_Plotter_Configuration config;
+  kervo::plotcfg::read_configuration((samples() / "KERVO_Durnv_Device_0.pcfg").string(), config);
+  const fs::path own = dir / "own.pcfg", shared = dir / "shared.pcfg", fixed = dir / "fixed.pcfg";
+  write_file(own, "old");
+  fs::permissions(own, fs::perms::owner_read | fs::perms::owner_write);
+  kervo::plotcfg::write_configuration(own.string(), config);
+  EXPECT_EQ(fs::status(own).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_NE(read_text(own), "old");
+
+  write_file(fixed, "old");
+  fs::permissions(fixed, fs::perms::owner_read | fs::perms::group_read);
+  try {
+    kervo::plotcfg::write_configuration(fixed.string(), config);
+    ADD_FAILURE() << "a read-only file was replaced";
+  } catch (const MX_Error& e) {
+    EXPECT_NE(u8(e.m_detail).find("read-only"), std::string::npos) << u8(e.m_detail);
+  }
+  EXPECT_EQ(read_text(fixed), "old");
+
+  write_file(shared, "old");
+  fs::create_symlink("shared.pcfg", dir / "link.pcfg");
+  kervo::plotcfg::write_configuration((dir / "link.pcfg").string(), config);
+  EXPECT_TRUE(fs::is_symlink(dir / "link.pcfg"));
+  EXPECT_EQ(read_text(shared), read_text(own));
+
+  fs::create_symlink("nothing.pcfg", dir / "dangling.pcfg");
+  EXPECT_THROW(kervo::plotcfg::write_configuration((dir / "dangling.pcfg").string(), config), MX_Error);
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling.pcfg"));
+  EXPECT_EQ(names_in(dir.path()),
+            (std::vector<std::string>{"dangling.pcfg", "fixed.pcfg", "link.pcfg", "own.pcfg", "shared.pcfg"}));
+}
+
+// Only a regular file of at most a few megabytes is read, without waiting on a FIFO; an error line
+// quotes a long word cut.
+TEST(Saved_Configuration, OnlyABoundedRegularFileIsReadAndLongWordsAreCut) {
+  Scratch_Dir dir("unusual");
+  fs::create_directory(dir / "folder");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  write_file(dir / "big", "KERVO plotter configuration 1\n" + std::string(kervo::plotcfg::max_configuration_size, '#'));
+  write_file(dir / "word", "KERVO plotter configuration 1\n" + std::string(1 << 20, 'k') + " = 1\n");
+  struct Case {
+    std::string path;
+    const char* message;
+  };
+  const Case cases[] = {
+      {(dir / "folder").string(), ": is a folder"},
+      {(dir / "big").string(), ": is longer than 4194304 bytes"},
+      {(dir / "word").string(), ":2: unknown key 'kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk...'"},
+      {(dir / "fifo").string(), ": is no regular file"},
+      {"/dev/zero", ": is no regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    MX_Std_Plotter_Configuration config;
+    try {
+      kervo::plotcfg::read_configuration(c.path, config);
+      ADD_FAILURE() << "accepted";
+    } catch (const MX_Error& e) {
+      EXPECT_EQ(u8(e.m_detail).find(c.path + c.message), 0u) << u8(e.m_detail);
+      EXPECT_LT(u8(e.m_detail).size(), c.path.size() + 100);
+    }
+  }
 }
 
 struct Broken_File {

@@ -53,14 +53,14 @@ TEST(ScriptParts, ReopenLinesCutTheScriptAndLineNumbersStay) {
       "type 1033 \"reopen\"\n"  // 5: a text, not a step of its own
       "click 2\n"               // 6
       "reopen\r\n";             // 7
-  const std::vector<std::string> parts = split_script(script);
+  const std::vector<Script_Part> parts = split_script(script);
   ASSERT_EQ(parts.size(), 3u);
-  EXPECT_EQ(parts[0], "pick 1002 2\nclick 1\n");
-  EXPECT_EQ(parts[1], "\n\n\n# a comment\ntype 1033 \"reopen\"\nclick 2\n");
-  EXPECT_EQ(parts[2], std::string(7, '\n')) << "a last opening with no steps";
+  EXPECT_EQ(parts[0], (Script_Part{1, "pick 1002 2\nclick 1\n"}));
+  EXPECT_EQ(parts[1], (Script_Part{4, "# a comment\ntype 1033 \"reopen\"\nclick 2\n"}));
+  EXPECT_EQ(parts[2], (Script_Part{8, ""})) << "a last opening with no steps";
 
   using Steps = std::vector<std::pair<int, std::string>>;
-  EXPECT_EQ(step_lines(parts[1]), (Steps{{5, "type 1033 \"reopen\""}, {6, "click 2"}}));
+  EXPECT_EQ(step_lines(parts[1].text, parts[1].first_line), (Steps{{5, "type 1033 \"reopen\""}, {6, "click 2"}}));
   EXPECT_EQ(split_script("").size(), 1u) << "no steps still opens the dialog once";
 }
 

@@ -3,6 +3,8 @@
 // plotted with.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -105,6 +107,137 @@ TEST_F(PropertiesProgram, ASeriesProgramTakesOnlyItsOwnSeries) {
   ASSERT_NE(other, nullptr);
   expect_one_line(run(dir(), {"--driver", other->name}, host_dir() / ("kervo-properties-" + std::string(own->tag))), 2,
                   "run it through kervo-properties");
+}
+
+// Files that are no configuration or no script, or too long to be one, are refused in one line
+// without waiting or reading without end.
+TEST_F(PropertiesProgram, UnusualFilesAreRefusedInOneLine) {
+  fs::create_directory(dir() / "folder");
+  ASSERT_EQ(::mkfifo((dir() / "fifo").c_str(), 0600), 0);
+  const std::string script = write_file(dir() / "steps.txt", "click 1\n").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--config", (dir() / "folder").string(), "--script", script}, "folder: is a folder"},
+      {{"--config", (dir() / "fifo").string(), "--script", script}, "fifo: is no regular file"},
+      {{"--config", "/dev/zero", "--script", script}, "/dev/zero: is no regular file"},
+      {{"--config", config_.string(), "--script", "/dev/zero"}, "the script /dev/zero is longer than 4194304 bytes"},
+      {{"--config", config_.string(), "--script", (dir() / "folder").string()}, "is a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args[3]);
+    expect_one_line(run(dir(), c.args, program()), 1, c.message);
+  }
+  const std::string word(1 << 20, 'w');
+  const Run_Result r = run_with(word + "\n", {"--config", config_.string()});
+  expect_one_line(r, 1, "line 1: there is no step 'wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww...'");
+  EXPECT_LT(r.err.size(), 200u);
+}
+
+// A save keeps the configuration's permissions, refuses a read-only one (saying that OK has
+// rewritten the working copy all the same), and follows a link to the file it names.
+TEST_F(PropertiesProgram, SavesKeepTheFileRefuseAReadOnlyOneAndFollowALink) {
+  fs::permissions(config_, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(run_with("pick 1002 3\nclick 1\n", {"--config", config_.string()}).exit_code, 0);
+  EXPECT_EQ(custom_items(config_).at("PaperKindMode_mk_color"), "3");
+  EXPECT_EQ(fs::status(config_).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  fs::permissions(config_, fs::perms::owner_read);
+  original_ = read_text(config_);
+  expect_one_line(run_with("pick 1002 5\nclick 1\n", {"--config", config_.string()}), 1,
+                  "is read-only; it is not replaced (the dialog ended with OK: the advanced-definitions working copy is "
+                  "rewritten, the configuration is not saved)");
+  fs::permissions(config_, fs::perms::owner_read | fs::perms::owner_write);
+  expect_one_line(run_with("pick 1002 5\nclick 1\nclick 1\n", {"--config", config_.string()}), 1,
+                  "line 3: click 1: no dialog was open for this step (the dialog ended with OK");
+
+  const fs::path link = dir() / "link.pcfg";
+  fs::create_symlink(config_.filename(), link);
+  ASSERT_EQ(run_with("pick 1002 7\nclick 1\n", {"--config", link.string()}).exit_code, 0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(custom_items(config_).at("PaperKindMode_mk_color"), "7");
+}
+
+// A working copy that cannot be saved is named on standard error after OK; the configuration is saved.
+TEST_F(PropertiesProgram, AWorkingCopyThatCannotBeSavedIsNamed) {
+  const fs::path working_copy = dir() / "kervoDurnv.px_";
+  fs::create_directory(working_copy);
+  const Run_Result r = run_with("pick 1002 3\nclick 1\n", {"--config", config_.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("kervo-properties: \"Custom Properties Error\": "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(working_copy.string() + " cannot be used"), std::string::npos) << r.err;
+  EXPECT_EQ(custom_items(config_).at("PaperKindMode_mk_color"), "3");
+  EXPECT_TRUE(fs::is_directory(working_copy));
+}
+
+// Whether a working copy is whole: the written layout, line by line, with a value line for every paper.
+::testing::AssertionResult whole_working_copy(const std::string& text) {
+  static const std::regex value_line(R"(      (<(\w+)>-?\d+</\2>){9})");
+  std::istringstream in(text);
+  std::string line;
+  auto expect = [&](const std::string& wanted) { return std::getline(in, line) && line == wanted; };
+  if (!expect("<kervo>")) return ::testing::AssertionFailure() << "no <kervo> line";
+  for (const char* section : {"dpi360", "dpi720"}) {
+    if (!expect("  <" + std::string(section) + ">")) return ::testing::AssertionFailure() << "no " << section;
+    for (int paper = 1; paper <= 20; ++paper) {
+      const std::string name = (paper < 10 ? "paper0" : "paper") + std::to_string(paper);
+      if (!expect("    <" + name + ">") || !std::getline(in, line) || !std::regex_match(line, value_line) ||
+          !expect("    </" + name + ">"))
+        return ::testing::AssertionFailure() << section << " " << name << " broken at: " << line;
+    }
+    if (!expect("  </" + std::string(section) + ">")) return ::testing::AssertionFailure() << "no end of " << section;
+  }
+  if (!expect("</kervo>") || in.peek() != EOF || text.back() != '\n')
+    return ::testing::AssertionFailure() << "no end, or more after it";
+  return ::testing::AssertionSuccess();
+}
+
+// Two programs on one temporary folder and one configuration, each pressing OK ten times: every
+// OK saves, and both files are whole after each pair: the configuration one program's, the working
+// copy in the written layout.
+TEST_F(PropertiesProgram, TwoProgramsAtOnceKeepBothFilesWhole) {
+  struct Side {
+    std::string script;
+    fs::path output;
+    std::string alone;  // the configuration it saves when it runs alone
+  } sides[] = {{"", dir() / "a", ""}, {"", dir() / "b", ""}};
+  for (int i = 0; i < 2; ++i) {
+    Side& side = sides[i];
+    fs::create_directory(side.output);
+    for (int ok = 0; ok < 10; ++ok)
+      side.script += (ok ? "reopen\n" : "") + std::string("pick 1002 ") + (i ? "5" : "3") + "\npick 1012 " +
+                     std::to_string(ok % 2) + "\nclick 1\n";
+    write_file(side.output / "steps.txt", side.script);
+    const fs::path alone = side.output / "alone.pcfg";
+    const Run_Result r = run(side.output, {"--config", config_.string(), "--save", alone.string(), "--script",
+                                           (side.output / "steps.txt").string()},
+                             program());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    side.alone = read_text(alone);
+  }
+  ASSERT_NE(sides[0].alone, sides[1].alone);
+  for (int pair = 0; pair < 20; ++pair) {
+    SCOPED_TRACE(pair);
+    pid_t pids[2];
+    for (int i = 0; i < 2; ++i)
+      pids[i] = start(sides[i].output, {"--config", config_.string(), "--script", (sides[i].output / "steps.txt").string()},
+                      program(), dir());
+    for (int i = 0; i < 2; ++i) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pids[i], &status, 0), pids[i]);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_text(sides[i].output / "stderr.txt");
+      EXPECT_EQ(read_text(sides[i].output / "stderr.txt"), "");
+    }
+    const std::string saved = read_text(config_);
+    EXPECT_TRUE(saved == sides[0].alone || saved == sides[1].alone) << saved;
+    EXPECT_TRUE(whole_working_copy(read_text(dir() / "kervoDurnv.px_")));
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir()))
+    if (entry.path().extension() == ".tmp") left.push_back(entry.path().filename());
+  EXPECT_TRUE(left.empty()) << left.front();
 }
 
 // Paper type, gamma and bidirectional printing chosen in the dialog and OK: the configuration

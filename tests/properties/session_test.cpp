@@ -137,7 +137,11 @@ TEST_F(PropertiesSession, AScriptThatCannotBeReadOpensNothing) {
 }
 
 TEST_F(PropertiesSession, StepsLeftWhenTheDialogHasEndedAreAFailureAndTheOkIsNotKept) {
-  expect_failure("click 1\n# after\npick 1002 1\nclick 1\n", "line 3: pick 1002 1: no dialog was open for this step");
+  expect_failure("click 1\n# after\npick 1002 1\nclick 1\n",
+                 "line 3: pick 1002 1: no dialog was open for this step (the dialog ended with OK: the "
+                 "advanced-definitions working copy is rewritten, the configuration is not saved)");
+  kept.clear();
+  expect_failure("click 2\npick 1002 1\n", "line 2: pick 1002 1: no dialog was open for this step");
   EXPECT_TRUE(kept.empty());
 }
 

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -493,6 +494,112 @@ TEST_F(Export_Import, ImportThenCancelKeepsTheImportedWorkingCopyAndTheCommitted
   EXPECT_EQ(read_bytes(working_copy_), imported);
   EXPECT_EQ(SettingsCommitted, 0) << "Cancel clears it";
   EXPECT_TRUE(messages().size() == 1u) << "the replace prompt";
+}
+
+// What lies at the working copy's name in the chosen folder is asked about whenever the file dialog
+// did not ask about that very file: a name typed in another letter case (a file of its own here),
+// a link, a folder. Answered no, nothing is written; yes, a file of its own replaces it.
+TEST_F(Export_Import, ExportAsksAboutAnythingAtTheNameItReplaces) {
+  ASSERT_TRUE(run("click 1"));
+  const fs::path target = out_ / "kervoDurnv.px_", victim = out_ / "victim";
+  write_bytes(victim, "victim");
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    const char* typed;
+    bool replaceable;
+  };
+  const Case cases[] = {
+      {"another letter case", [&] { write_bytes(target, "old"); }, "KERVODURNV.PX_", true},
+      {"a link", [&] { fs::create_symlink(victim, target); }, "other.px_", true},
+      {"a folder", [&] { fs::create_directory(target); }, "other.px_", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(target);
+    c.plant();
+    const fs::file_status before = fs::symlink_status(target);
+    const std::string export_steps = "click 1034\nfile \"" + (out_ / c.typed).string() + "\"\n";
+    EXPECT_TRUE(run(export_steps + "answer no\nclick 1"));
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_NE(messages()[0].find(target.string()), std::string::npos) << messages()[0];
+    EXPECT_EQ(fs::symlink_status(target).type(), before.type());
+    EXPECT_FALSE(fs::exists(out_ / c.typed) && c.typed != std::string("KERVODURNV.PX_"));
+    win::clear_message_boxes();
+    if (c.replaceable) {
+      EXPECT_TRUE(run(export_steps + "answer yes\nclick 1"));
+      EXPECT_EQ(messages().size(), 1u);
+      EXPECT_FALSE(fs::is_symlink(target));
+      EXPECT_EQ(read_bytes(target), read_bytes(working_copy_));
+      win::clear_message_boxes();
+    }
+    EXPECT_EQ(read_bytes(victim), "victim");
+  }
+}
+
+// A path longer than the file dialog takes ends it as a cancel would: Export and Import say why.
+TEST_F(Export_Import, APathTooLongForTheFileDialogIsSaid) {
+  ASSERT_TRUE(run("click 1"));
+  const fs::path deep = out_ / std::string(250, 'd');
+  fs::create_directory(deep);
+  write_bytes(deep / "kervoDurnv.px_", "old");
+  const std::string chosen = (deep / "kervoDurnv.px_").string();
+  ASSERT_GT(chosen.size(), 259u);
+  EXPECT_TRUE(run("click 1034\nfile \"" + (deep / "x.px_").string() + "\"\nanswer ok\nclick 1033\nfile \"" + chosen +
+                  "\"\nanswer ok\nclick 1"));
+  EXPECT_EQ(messages(), std::vector<std::string>(2, own(ui_string::path_too_long)));
+  EXPECT_EQ(read_bytes(deep / "kervoDurnv.px_"), "old");
+}
+
+// A working copy that cannot take what OK or Import gives it is reported with its place; the
+// opening goes on with the values all the same.
+class Unsaved_Working_Copy : public Export_Import {
+ protected:
+  std::string said(UINT id) const { return replace_all(own(id), "%s", working_copy_.string()); }
+};
+
+TEST_F(Unsaved_Working_Copy, OkSaysWhereTheWorkingCopyCouldNotBeSaved) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    UINT message;
+  };
+  const Case cases[] = {
+      {"a folder: kept in memory", [&] { fs::create_directory(working_copy_); }, ui_string::kept_in_memory},
+      {"a read-only file", [&] {
+         write_bytes(working_copy_, default_file());
+         fs::permissions(working_copy_, fs::perms::owner_read);
+       }, ui_string::export_failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(working_copy_);
+    c.make();
+    EXPECT_TRUE(run("click 1"));
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0], said(c.message));
+    win::clear_message_boxes();
+  }
+}
+
+TEST_F(Unsaved_Working_Copy, ImportAndExportWithoutAWorkingCopySayItIsKeptInMemory) {
+  ASSERT_TRUE(run("click 1"));  // Export may follow
+  fs::remove(working_copy_);
+  fs::create_directory(working_copy_);
+  const std::string imported = with_paper01_360("<gamma>1</gamma><bothway>1</bothway><inkdensity>-33</inkdensity>"
+                                                "<feedoffset>4</feedoffset><vacuum>2</vacuum><rolltension>1</rolltension>"
+                                                "<paperthick>3</paperthick><gap>2</gap><pagedrying>9</pagedrying>");
+  write_bytes(out_ / "kervoDurnv.px_", imported);
+  fs::create_directory(out_ / "export");
+  configure(4, 360.0f, {});
+  EXPECT_TRUE(run("click 1034\nfile \"" + (out_ / "export" / "x.px_").string() + "\"\nanswer ok\nclick 1033\nfile \"" +
+                  (out_ / "kervoDurnv.px_").string() + "\"\nanswer ok\nshow\nclick 1\nanswer ok"));
+  EXPECT_EQ(messages(), std::vector<std::string>(3, said(ui_string::kept_in_memory))) << "Export, Import, OK";
+  EXPECT_FALSE(fs::exists(out_ / "export" / "kervoDurnv.px_"));
+  EXPECT_NE(line_of(shown(), "1012").find("selection 1"), std::string::npos) << "the imported gamma is shown";
+  EXPECT_EQ(item(u"InkDensity_360"), -33);
+  EXPECT_EQ(item(u"PageDryingTime_360"), 9);
+  EXPECT_TRUE(fs::is_directory(working_copy_));
 }
 
 // ---- help

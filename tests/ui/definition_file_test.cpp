@@ -178,6 +178,41 @@ TEST_F(Working_Copy_Test, WritesReplaceTheWholeFile) {
   EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{"kervoDurnv.px_"});
 }
 
+// Whatever lies at the names a write could have used beside the file (the old fixed name
+// "kervoDurnv.px_.tmp" among them) is never written through, emptied or taken: each write makes a
+// file of its own there and renames it.
+TEST_F(Working_Copy_Test, WritesLeaveWhatLiesBesideTheFileAlone) {
+  const fs::path victim = dir_ / "victim", beside = dir_ / "kervoDurnv.px_.tmp";
+  write_bytes(victim, "victim");
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  };
+  const Case cases[] = {
+      {"a link", [&] { fs::create_symlink(victim, beside); }},
+      {"a hard link", [&] { fs::create_hard_link(victim, beside); }},
+      {"a file of the user's", [&] { write_bytes(beside, "mine"); }},
+      {"an empty folder", [&] { fs::create_directory(beside); }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(beside.c_str(), 0600), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(beside);
+    c.plant();
+    const fs::file_type type = fs::symlink_status(beside).type();
+    const std::string bytes = type == fs::file_type::regular ? read_bytes(beside) : "";
+    ComposeDefinitionText(Definition_Source::defaults);
+    EXPECT_TRUE(WriteWorkingCopy());
+    EXPECT_EQ(read_bytes(path_), default_file());
+    EXPECT_EQ(fs::symlink_status(beside).type(), type);
+    if (type == fs::file_type::regular) {
+      EXPECT_EQ(read_bytes(beside), bytes);
+    }
+    EXPECT_EQ(read_bytes(victim), "victim");
+    EXPECT_EQ(names_in(dir_.path()), (std::vector<std::string>{"kervoDurnv.px_", "kervoDurnv.px_.tmp", "victim"}));
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 TEST(ReadDefinitionFile, Outcomes) {
   Scratch_Dir dir("read");

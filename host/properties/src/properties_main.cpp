@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,12 +34,26 @@ class Failure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The whole script, at most max_script_size bytes: a device or a pipe that never ends is refused.
 std::string read_script(const std::string& path) {
-  if (path.empty() || path == "-")
-    return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Failure("cannot read the script " + path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const bool standard_input = path.empty() || path == "-";
+  std::ifstream file;
+  if (!standard_input) {
+    if (std::filesystem::is_directory(path)) throw Failure("the script " + path + " is a folder");
+    file.open(path, std::ios::binary);
+    if (!file) throw Failure("cannot read the script " + path);
+  }
+  std::istream& in = standard_input ? std::cin : file;
+  std::string script;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    script.append(buffer, static_cast<size_t>(in.gcount()));
+    if (script.size() > max_script_size)
+      throw Failure("the script " + std::string(standard_input ? "on standard input" : path) + " is longer than " +
+                    std::to_string(max_script_size) + " bytes");
+  }
+  if (in.bad()) throw Failure("cannot read the script " + (standard_input ? std::string("on standard input") : path));
+  return script;
 }
 
 // The exception's own line, with the text its code has in the string table of the module that
@@ -98,7 +111,15 @@ bool run(const Properties_Options& o, const Found_Deliverable& d, const std::str
       session.show = o.show;
       session.snapshot_folder = o.snapshot;
       session.open = [&](HWND parent) { return driver.definition->CustomConfigure(parent); };
-      session.keep = [&] { kervo::plotcfg::write_configuration(save_path, *config); };
+      session.keep = [&] {
+        try {
+          kervo::plotcfg::write_configuration(save_path, *config);
+        } catch (const MX_Exception& e) {
+          throw Failure(std::string(d.row->name) + ": " + exception_line(e) +
+                        " (the dialog ended with OK: the advanced-definitions working copy is rewritten, the "
+                        "configuration is not saved)");
+        }
+      };
       session.write = [](const std::string& text) {
         std::fputs(text.c_str(), stdout);
         std::fflush(stdout);
@@ -112,6 +133,8 @@ bool run(const Properties_Options& o, const Found_Deliverable& d, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An interrupted save leaves no temporary file beside the configuration or the working copy.
+  kervo::win32::remove_temporary_files_on_signals();
   try {
     const Properties_Options options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (options.help || options.version) {

@@ -49,12 +49,17 @@ Properties_Options parse_options(const std::vector<std::string>& args) {
       }
       if (v->second->empty()) throw Usage_Error(name + " needs a value");
     } else if (a.size() > 1 && a[0] == '-') {
-      throw Usage_Error("unknown option " + a + " (see --help)");
+      throw Usage_Error("unknown option " + cut_word(a) + " (see --help)");
     } else {
-      throw Usage_Error("\"" + a + "\" is no option; the script is read with --script FILE (see --help)");
+      throw Usage_Error("\"" + cut_word(a) + "\" is no option; the script is read with --script FILE (see --help)");
     }
   }
   return o;
+}
+
+std::string cut_word(std::string_view word) {
+  constexpr size_t shown = 40;
+  return word.size() <= shown ? std::string(word) : std::string(word.substr(0, shown)) + "...";
 }
 
 std::string version_text() { return "kervo-properties 1.0\n"; }
@@ -95,23 +100,23 @@ bool is_reopen_line(std::string_view line) {
   return rest.empty() || rest.front() == '#';
 }
 
-std::vector<std::string> split_script(std::string_view script) {
-  std::vector<std::string> parts(1);
-  size_t line_number = 0;
+std::vector<Script_Part> split_script(std::string_view script) {
+  std::vector<Script_Part> parts(1);
+  int line_number = 0;
   for (std::string_view line : lines_of(script)) {
-    if (is_reopen_line(line)) {
-      parts.emplace_back(std::string(line_number + 1, '\n'));
-    } else {
-      parts.back().append(line).push_back('\n');
-    }
     ++line_number;
+    if (is_reopen_line(line)) {
+      parts.push_back({line_number + 1, {}});
+    } else {
+      parts.back().text.append(line).push_back('\n');
+    }
   }
   return parts;
 }
 
-std::vector<std::pair<int, std::string>> step_lines(std::string_view script) {
+std::vector<std::pair<int, std::string>> step_lines(std::string_view script, int first_line) {
   std::vector<std::pair<int, std::string>> steps;
-  int number = 0;
+  int number = first_line - 1;
   for (std::string_view line : lines_of(script)) {
     ++number;
     const std::string_view step = trimmed(line);

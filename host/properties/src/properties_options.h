@@ -32,12 +32,25 @@ std::string version_text();
 // Whether a script line is `reopen` (letter case, blanks and a comment after it aside).
 bool is_reopen_line(std::string_view line);
 
-// One script per opening of the dialog: the lines between `reopen` lines, the lines before them
-// left blank so that line numbers stay those of the whole script. A script without `reopen`
-// opens the dialog once; one ending in `reopen` opens it a last time with no steps.
-std::vector<std::string> split_script(std::string_view script);
+// One part of a script: its lines, the first of them line first_line of the whole script.
+struct Script_Part {
+  int first_line = 1;
+  std::string text;
+  bool operator==(const Script_Part&) const = default;
+};
 
-// The lines of a script that hold a step (neither blank nor only a comment): number and text.
-std::vector<std::pair<int, std::string>> step_lines(std::string_view script);
+// One script per opening of the dialog: the lines between `reopen` lines, each part no longer than
+// what it holds. A script without `reopen` opens the dialog once; one ending in `reopen` opens it a
+// last time with no steps.
+std::vector<Script_Part> split_script(std::string_view script);
+
+// The lines of a script that hold a step (neither blank nor only a comment): number and text, the
+// first line numbered first_line.
+std::vector<std::pair<int, std::string>> step_lines(std::string_view script, int first_line = 1);
+
+// Scripts and words quoted in error lines are bounded: a script longer than this is refused.
+inline constexpr size_t max_script_size = 4 << 20;
+// A word of the user's as an error line quotes it: its start, with "..." when it was longer.
+std::string cut_word(std::string_view word);
 
 }  // namespace kervo::properties

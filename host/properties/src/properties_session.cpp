@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "properties_options.h"
+#include "win32_stand_in.h"
 #include "win32_windows_stand_in.h"
 
 namespace kervo::properties {
@@ -21,6 +22,15 @@ constexpr WPARAM show_hops = 2;
 const Session* running = nullptr;
 size_t output_written = 0;
 size_t reports_noted = 0;
+size_t boxes_noted = 0;
+
+// An error message box of the dialog as one line: its caption and its text.
+std::string box_line(const win::Message_Box_Record& box) {
+  std::string text = win::to_utf8(box.text);
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return "\"" + win::to_utf8(box.caption) + "\": " + text;
+}
 
 void pass_on_script_output() {
   const std::string output = win::script_output();
@@ -29,6 +39,18 @@ void pass_on_script_output() {
   const std::vector<std::string> reports = win::script_reports();
   for (; reports_noted < reports.size(); ++reports_noted)
     if (running && running->note) running->note(reports[reports_noted]);
+  // What the dialog said went wrong (a working copy it could not save) reaches the user too.
+  const auto& boxes = win::message_boxes();
+  for (; boxes_noted < boxes.size(); ++boxes_noted)
+    if ((boxes[boxes_noted].style & MB_ICONMASK) == MB_ICONHAND && running && running->note)
+      running->note(box_line(boxes[boxes_noted]));
+}
+
+// A failure after OK: what that OK has already written, and what not.
+std::string after(bool ok) {
+  return ok ? " (the dialog ended with OK: the advanced-definitions working copy is rewritten, the configuration is "
+              "not saved)"
+            : "";
 }
 
 LRESULT CALLBACK host_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -50,6 +72,7 @@ class Running {
     running = &session;
     win::clear_script();
     output_written = reports_noted = 0;
+    boxes_noted = win::message_boxes().size();
     win::set_snapshot_folder(session.snapshot_folder);
     if (session.show)
       win::set_window_observer([host = session.host](win::Window_Event event, HWND window) {
@@ -88,9 +111,9 @@ Host_Window::~Host_Window() {
 }
 
 void check_script(std::string_view script) {
-  for (const std::string& part : split_script(script)) {
+  for (const Script_Part& part : split_script(script)) {
     std::string error;
-    const bool read = win::load_script(part, &error);
+    const bool read = win::load_script(part.text, &error, part.first_line);
     win::clear_script();
     if (!read) throw Script_Failure(error);
   }
@@ -100,17 +123,19 @@ bool run_session(const Session& session) {
   check_script(session.script);
   Running run(session);
   bool ok = false;
-  for (const std::string& part : split_script(session.script)) {
+  for (const Script_Part& part : split_script(session.script)) {
     std::string error;
-    if (!win::load_script(part, &error)) throw Script_Failure(error);
+    if (!win::load_script(part.text, &error, part.first_line)) throw Script_Failure(error);
     ok = session.open(session.host);
     pass_on_script_output();
-    if (!win::script_error().empty()) throw Script_Failure(win::script_error());
+    if (!win::script_error().empty()) throw Script_Failure(win::script_error() + after(ok));
     if (const size_t left = win::steps_left()) {
-      const auto steps = step_lines(part);
-      if (steps.empty() || left > steps.size()) throw Script_Failure("steps were left when the dialog had ended");
+      const auto steps = step_lines(part.text, part.first_line);
+      if (steps.empty() || left > steps.size())
+        throw Script_Failure("steps were left when the dialog had ended" + after(ok));
       const auto& [line, step] = steps[steps.size() - left];
-      throw Script_Failure("line " + std::to_string(line) + ": " + step + ": no dialog was open for this step");
+      throw Script_Failure("line " + std::to_string(line) + ": " + cut_word(step) + ": no dialog was open for this step" +
+                           after(ok));
     }
     if (ok) session.keep();
   }

@@ -21,9 +21,14 @@ inline constexpr int file_error_code = 1;
 
 // The host's saved plotter configuration (format: platform/plotcfg/SAVED_CONFIGURATION.md).
 // read_configuration sets the media, resolution/colour/memory and custom configuration of
-// `config` only when the whole file is good; otherwise it throws and `config` is unchanged.
+// `config` only when the whole file is good; otherwise it throws and `config` is unchanged. Only a
+// regular file of at most max_configuration_size bytes is read.
+inline constexpr size_t max_configuration_size = 4 << 20;
 PLOTCFG_API void read_configuration(const std::string& path, MX_Plotter_Configuration& config);
-// Writes to a temporary file beside the target, then replaces it: a failed write keeps the old file.
+// Writes to a new temporary file of its own beside the target, then renames it over the target: a
+// failed write keeps the old file, and of two saves at once each replaces it whole. The target keeps
+// its permissions; a read-only one or one that is no regular file is refused, and a link there is
+// followed to the file it names, which is replaced.
 PLOTCFG_API void write_configuration(const std::string& path, const MX_Plotter_Configuration& config);
 
 // A temporary output file made anew for writing: whatever lies at its name (a stale file, a link, a

@@ -1,9 +1,17 @@
 // The host's saved plotter configuration: see SAVED_CONFIGURATION.md beside this library.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -13,10 +21,22 @@
 namespace {
 constexpr char header[] = "KERVO plotter configuration 1";
 
-[[noreturn]] void fail(const std::string& path, int line, const std::string& message) {
+constexpr char16_t reader[] = u"kervo::plotcfg::read_configuration";
+constexpr char16_t writer[] = u"kervo::plotcfg::write_configuration";
+
+[[noreturn]] void fail(const std::string& path, int line, const std::string& message, const char16_t* where = reader) {
   std::string detail = line > 0 ? path + ":" + std::to_string(line) + ": " + message : path + ": " + message;
-  throw MX_Error(nullptr, kervo::plotcfg::file_error_code, u"kervo::plotcfg::read_configuration", 0,
-                 kervo::win32::from_utf8(detail).c_str(), nullptr);
+  throw MX_Error(nullptr, kervo::plotcfg::file_error_code, where, 0, kervo::win32::from_utf8(detail).c_str(), nullptr);
+}
+
+[[noreturn]] void fail_save(const std::string& path, const std::string& message) { fail(path, 0, message, writer); }
+
+std::string system_error(const std::string& what, int code) { return what + ": " + std::strerror(code); }
+
+// A word of the file as an error line quotes it: never more than a line's worth.
+std::string cut(const std::string& word) {
+  constexpr size_t shown = 40;
+  return word.size() <= shown ? word : word.substr(0, shown) + "...";
 }
 
 std::string trim(const std::string& s) {
@@ -152,20 +172,20 @@ void read_custom(const std::string& path, int line, const std::string& rest, Par
   std::string type, name, extra;
   head >> type >> name;
   if (head >> extra || !valid_item_name(name)) fail(path, line, "custom item needs a type and a name of letters, digits and '_'");
-  if (parsed.custom.find(kervo::win32::from_utf8(name).c_str())) fail(path, line, "custom item " + name + " given twice");
+  if (parsed.custom.find(kervo::win32::from_utf8(name).c_str())) fail(path, line, "custom item " + cut(name) + " given twice");
   std::string value = trim(rest.substr(eq + 1));
   MX_String item_name(kervo::win32::from_utf8(name));
   if (type == "long") {
     int32_t n = 0;
     auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
     if (ec != std::errc() || end != value.data() + value.size() || value.empty())
-      fail(path, line, "custom long " + name + " needs a signed 32-bit number");
+      fail(path, line, "custom long " + cut(name) + " needs a signed 32-bit number");
     parsed.custom.add(item_name, MX_Std_Long_Custom_Data(n));
   } else if (type == "boolean") {
-    if (value != "on" && value != "off") fail(path, line, "custom boolean " + name + " needs on or off");
+    if (value != "on" && value != "off") fail(path, line, "custom boolean " + cut(name) + " needs on or off");
     parsed.custom.add(item_name, MX_Std_Boolean_Custom_Data(value == "on"));
   } else {
-    fail(path, line, "custom item type must be long or boolean, not '" + type + "'");
+    fail(path, line, "custom item type must be long or boolean, not '" + cut(type) + "'");
   }
 }
 
@@ -186,9 +206,115 @@ std::string num(T value) {
 }
 }  // namespace
 
+namespace {
+
+// The whole file, when it is a regular file of at most max_configuration_size bytes. Opened without
+// waiting, so a FIFO at the name is refused, not waited on.
+std::string read_file(const std::string& path) {
+  int descriptor;
+  do descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) fail(path, 0, system_error("cannot be opened for reading", errno));
+  struct Closer {
+    int descriptor;
+    ~Closer() { ::close(descriptor); }
+  } closer{descriptor};
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0) fail(path, 0, system_error("cannot be read", errno));
+  if (S_ISDIR(info.st_mode)) fail(path, 0, "is a folder, not a configuration file");
+  if (!S_ISREG(info.st_mode)) fail(path, 0, "is no regular file, not a configuration file");
+  const auto too_long = [&] {
+    fail(path, 0, "is longer than " + std::to_string(kervo::plotcfg::max_configuration_size) +
+                      " bytes; no configuration is that long");
+  };
+  if (info.st_size > static_cast<off_t>(kervo::plotcfg::max_configuration_size)) too_long();
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(descriptor, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(path, 0, system_error("cannot be read", errno));
+    if (n == 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+    if (text.size() > kervo::plotcfg::max_configuration_size) too_long();  // it grew while read
+  }
+  return text;
+}
+
+// The file that a save replaces: the path itself, or the file a link there leads to.
+std::string save_target(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) fail_save(path, system_error("is a link to no file that can be replaced", errno));
+  std::string target(resolved);
+  std::free(resolved);
+  return target;
+}
+
+// A new file of this writer's own beside `target`: "<target>.<8 hex digits>.tmp", created where no
+// name was, so nothing of anyone else's is opened, emptied or written through.
+int create_temporary(const std::string& target, std::string& temporary) {
+  constexpr int attempts = 64;
+  static std::mt19937 numbers{std::random_device{}()};
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(numbers()));
+    temporary = target + suffix;
+    int descriptor;
+    do descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    while (descriptor < 0 && errno == EINTR);
+    if (descriptor >= 0) {
+      kervo::win32::note_temporary_file(temporary);
+      return descriptor;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  const std::string target = save_target(path);
+  struct stat info {};
+  const bool replacing = ::stat(target.c_str(), &info) == 0;
+  if (!replacing && errno != ENOENT) fail_save(path, system_error("cannot be written", errno));
+  if (replacing && !S_ISREG(info.st_mode)) fail_save(path, "is no regular file; it is not replaced");
+  if (replacing && !(info.st_mode & S_IWUSR)) fail_save(path, "is read-only; it is not replaced");
+  std::string temporary;
+  const int descriptor = create_temporary(target, temporary);
+  if (descriptor < 0) fail_save(path, system_error("cannot be written", errno));
+  const auto give_up = [&](const std::string& why, int code) {
+    ::unlink(temporary.c_str());
+    kervo::win32::forget_temporary_file(temporary);
+    fail_save(path, system_error(why, code));
+  };
+  // The file keeps the permissions it had; a new one gets those of any new file.
+  if (replacing && ::fchmod(descriptor, info.st_mode & 07777) != 0) {
+    const int code = errno;
+    ::close(descriptor);
+    give_up("cannot be written", code);
+  }
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(descriptor, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int code = n < 0 ? errno : ENOSPC;
+      ::close(descriptor);
+      give_up("cannot be written", code);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(descriptor) != 0) give_up("cannot be written", errno);
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) give_up("cannot be replaced", errno);
+  kervo::win32::forget_temporary_file(temporary);
+}
+
+}  // namespace
+
 void kervo::plotcfg::read_configuration(const std::string& path, MX_Plotter_Configuration& config) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) fail(path, 0, "cannot be opened for reading");
+  std::istringstream in(read_file(path));
   Parsed parsed;
   std::set<std::string> seen;
   bool have_header = false;
@@ -208,7 +334,7 @@ void kervo::plotcfg::read_configuration(const std::string& path, MX_Plotter_Conf
     size_t eq = text.find('=');
     std::string key = trim(text.substr(0, eq == std::string::npos ? text.size() : eq));
     if (eq == std::string::npos) fail(path, line, "expected key = value");
-    if (!required.count(key) && !optional_keys.count(key)) fail(path, line, "unknown key '" + key + "'");
+    if (!required.count(key) && !optional_keys.count(key)) fail(path, line, "unknown key '" + cut(key) + "'");
     if (!seen.insert(key).second) fail(path, line, "key '" + key + "' given twice");
     std::string value_text = text.substr(eq + 1);
     Cursor value(value_text);
@@ -228,7 +354,7 @@ void kervo::plotcfg::write_configuration(const std::string& path, const MX_Plott
   auto media = config.get_media_configuration();
   auto rcm = config.get_res_color_mem_configuration();
   auto custom = config.get_custom_configuration();
-  if (!media || !rcm) fail(path, 0, "the configuration has no media or resolution/colour/memory part to save");
+  if (!media || !rcm) fail_save(path, "the configuration has no media or resolution/colour/memory part to save");
   std::ostringstream out;
   const MX_Float_Rect& a = media->get_area();
   const MX_Float_XY& dpi = rcm->get_color_depth().get_resolution();
@@ -244,7 +370,7 @@ void kervo::plotcfg::write_configuration(const std::string& path, const MX_Plott
   if (custom)
     for (auto& item : custom->items()) {
       std::string name = kervo::win32::to_utf8(item->get_name().str());
-      if (!valid_item_name(name)) fail(path, 0, "custom item name '" + name + "' cannot be saved");
+      if (!valid_item_name(name)) fail_save(path, "custom item name '" + cut(name) + "' cannot be saved");
       const MX_Custom_Data* data = item->get_data();
       if (data->get_type() == MX_Custom_Data::Long_Data)
         out << "custom long " << name << " = " << static_cast<const MX_Std_Long_Custom_Data*>(data)->get_value() << "\n";
@@ -252,18 +378,5 @@ void kervo::plotcfg::write_configuration(const std::string& path, const MX_Plott
         out << "custom boolean " << name << " = "
             << (static_cast<const MX_Std_Boolean_Custom_Data*>(data)->get_value() ? "on" : "off") << "\n";
     }
-  std::string temp = path + ".tmp";
-  {
-    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-    file << out.str();
-    file.flush();
-    if (!file) {
-      std::remove(temp.c_str());
-      fail(path, 0, "cannot be written");
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    fail(path, 0, "cannot be replaced");
-  }
+  write_file(path, out.str());
 }

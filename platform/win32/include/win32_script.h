@@ -13,7 +13,8 @@ namespace kervo::win32 {
 
 // Replaces the steps not yet taken by those of a script text; false with "line N: why" in error when a
 // line cannot be read, and then nothing is loaded. A script also clears the error of the one before.
-WIN32_API bool load_script(std::string_view text, std::string* error);
+// Its lines are numbered from first_line (a part of a longer script).
+WIN32_API bool load_script(std::string_view text, std::string* error, int first_line = 1);
 WIN32_API bool load_script_file(const std::string& path, std::string* error);
 // Adds one step, written as a script line, after the others.
 WIN32_API bool push_step(std::string_view line, std::string* error);

@@ -45,6 +45,14 @@ WIN32_API void clear_message_boxes();
 WIN32_API void push_message_box_answer(int answer);
 WIN32_API void set_message_box_echo(bool on);
 
+// Temporary files still under their temporary name (native paths): CreateFileW notes a file it
+// creates with FILE_ATTRIBUTE_TEMPORARY, MoveFileExW and DeleteFileW forget it again, and writers of
+// the platform note theirs here. Once remove_temporary_files_on_signals has run (host programs),
+// SIGINT and SIGTERM remove every file noted before the program ends by the signal.
+WIN32_API void note_temporary_file(const std::string& native_path);
+WIN32_API void forget_temporary_file(const std::string& native_path);
+WIN32_API void remove_temporary_files_on_signals();
+
 // System facts come from the real system unless one of these environment variables is set:
 // KERVO_USER_NAME, KERVO_COMPUTER_NAME, KERVO_TEMP_DIR, KERVO_OS_VERSION ("platform,major,minor"),
 // KERVO_ANSI_CODE_PAGE (the code page of CP_ACP, 1252 unless set).

@@ -164,6 +164,9 @@ WIN32_API BOOL GetUserNameW(LPWSTR buffer, LPDWORD size);
 WIN32_API BOOL GetComputerNameW(LPWSTR buffer, LPDWORD size);
 WIN32_API BOOL GetVersionExW(OSVERSIONINFOW* info);
 WIN32_API DWORD GetTempPathW(DWORD size, LPWSTR buffer);
+WIN32_API DWORD GetCurrentProcessId();
+// Milliseconds since the system started, wrapping after 49.7 days.
+WIN32_API DWORD GetTickCount();
 
 // User interaction
 WIN32_API int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
@@ -211,7 +214,11 @@ typedef OVERLAPPED* LPOVERLAPPED;
 #define OPEN_ALWAYS 4
 #define TRUNCATE_EXISTING 5
 #define FILE_ATTRIBUTE_READONLY 0x1
+#define FILE_ATTRIBUTE_DIRECTORY 0x10
 #define FILE_ATTRIBUTE_NORMAL 0x80
+#define FILE_ATTRIBUTE_TEMPORARY 0x100
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x400
+#define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1
 #define FILE_END 2
@@ -231,6 +238,8 @@ typedef OVERLAPPED* LPOVERLAPPED;
 
 extern "C++" {
 // CREATE_ALWAYS and OPEN_ALWAYS set ERROR_ALREADY_EXISTS when the file was there, else no error.
+// A file created with FILE_ATTRIBUTE_TEMPORARY is removed if the host program is interrupted before
+// it is moved to its own name or deleted.
 WIN32_API HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTRIBUTES security,
                              DWORD creation, DWORD flags_and_attributes, HANDLE template_file);
 // Reads until the count is done or the file ends; writes the whole count unless an error stops it.
@@ -246,6 +255,9 @@ WIN32_API BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMAT
 // A move within one file system only; a name is replaced only with MOVEFILE_REPLACE_EXISTING.
 WIN32_API BOOL MoveFileExW(LPCWSTR existing, LPCWSTR new_name, DWORD flags);
 WIN32_API BOOL DeleteFileW(LPCWSTR path);
+// What lies at a name, without following a link there (a link is FILE_ATTRIBUTE_REPARSE_POINT);
+// INVALID_FILE_ATTRIBUTES when nothing does.
+WIN32_API DWORD GetFileAttributesW(LPCWSTR path);
 }
 
 // Windows, dialogs and controls live in a header of their own.

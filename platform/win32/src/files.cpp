@@ -146,7 +146,8 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTR
   const bool can_read = (access & GENERIC_READ) != 0, can_write = (access & GENERIC_WRITE) != 0;
   const bool bad_arguments = !path || (!can_read && !can_write) || (access & ~(GENERIC_READ | GENERIC_WRITE)) ||
                              (share_mode & ~DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}) ||
-                             (flags_and_attributes & ~DWORD{FILE_ATTRIBUTE_NORMAL}) || creation < CREATE_NEW ||
+                             (flags_and_attributes & ~DWORD{FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_TEMPORARY}) ||
+                             creation < CREATE_NEW ||
                              creation > TRUNCATE_EXISTING || (creation == TRUNCATE_EXISTING && !can_write);
   if (bad_arguments) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -188,6 +189,9 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTR
     return INVALID_HANDLE_VALUE;
   }
   HANDLE handle = add_file(std::make_shared<File>(opened.descriptor, can_read, can_write));
+  if (!existed && creation != OPEN_EXISTING && creation != TRUNCATE_EXISTING &&
+      (flags_and_attributes & FILE_ATTRIBUTE_TEMPORARY))
+    note_temporary_file(native);
   SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return handle;
 }
@@ -325,6 +329,7 @@ BOOL MoveFileExW(LPCWSTR existing, LPCWSTR new_name, DWORD flags) {
     const int code = errno;
     return fail(code == EEXIST ? ERROR_ALREADY_EXISTS : code == EXDEV ? ERROR_NOT_SAME_DEVICE : name_error(to, code));
   }
+  forget_temporary_file(from);
   return TRUE;
 }
 
@@ -336,5 +341,22 @@ BOOL DeleteFileW(LPCWSTR path) {
   if (const int code = look_at(native, info)) return fail(name_error(native, code));
   if (S_ISDIR(info.st_mode) || read_only(info)) return fail(ERROR_ACCESS_DENIED);
   if (::unlink(native.c_str()) != 0) return fail(name_error(native, errno));
+  forget_temporary_file(native);
   return TRUE;
+}
+
+DWORD GetFileAttributesW(LPCWSTR path) {
+  if (!path || !*path) {
+    SetLastError(!path ? ERROR_INVALID_PARAMETER : ERROR_PATH_NOT_FOUND);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  const std::string native = to_native_path(view(path));
+  struct stat info {};
+  if (const int code = look_at(native, info)) {
+    SetLastError(name_error(native, code));
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  if (S_ISLNK(info.st_mode)) return FILE_ATTRIBUTE_REPARSE_POINT;
+  if (S_ISDIR(info.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  return read_only(info) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
 }

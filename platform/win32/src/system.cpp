@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 
 #include "internal.h"
@@ -84,4 +85,12 @@ DWORD GetTempPathW(DWORD size, LPWSTR buffer) {
   if (!buffer || size < wide.size() + 1) return static_cast<DWORD>(wide.size() + 1);
   copy_to(wide, buffer, size);
   return static_cast<DWORD>(wide.size());
+}
+
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
+
+DWORD GetTickCount() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<DWORD>(static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000);
 }

@@ -118,6 +118,12 @@ std::string lower(std::string s) {
 }
 
 // One line into a step; nullopt with no error for a line with nothing to do.
+// A word of the script as an error line quotes it: its start, with "..." when it was longer.
+std::string cut(const std::string& word) {
+  constexpr size_t shown = 40;
+  return word.size() <= shown ? word : word.substr(0, shown) + "...";
+}
+
 std::optional<Step> read_step(const std::string& raw, int line, std::string* why) {
   std::vector<Token> t;
   if (!tokenize(raw, &t, why)) return std::nullopt;
@@ -175,7 +181,7 @@ std::optional<Step> read_step(const std::string& raw, int line, std::string* why
     if (args != 1 || t[1].quoted) return fail("key needs a key name");
     s.word = lower(t[1].text);
     auto it = std::find_if(std::begin(keys), std::end(keys), [&](auto& k) { return s.word == k.first; });
-    if (it == std::end(keys)) return fail("no key is called '" + t[1].text + "'");
+    if (it == std::end(keys)) return fail("no key is called '" + cut(t[1].text) + "'");
     s.number = static_cast<int>(it->second);
   } else if (name == "close" || name == "show") {
     s.action = name == "close" ? Action::close : Action::show;
@@ -185,7 +191,7 @@ std::optional<Step> read_step(const std::string& raw, int line, std::string* why
     if (args != 1 || t[1].quoted) return fail("answer needs ok, cancel, yes or no");
     s.word = lower(t[1].text);
     auto it = std::find_if(std::begin(answers), std::end(answers), [&](auto& a) { return s.word == a.first; });
-    if (it == std::end(answers)) return fail("a message box has no button '" + t[1].text + "'");
+    if (it == std::end(answers)) return fail("a message box has no button '" + cut(t[1].text) + "'");
     s.number = it->second;
   } else if (name == "file") {
     s.action = Action::file;
@@ -209,7 +215,7 @@ std::optional<Step> read_step(const std::string& raw, int line, std::string* why
     s.action = Action::snapshot;
     if (args != 1 || !want_text(1)) return fail("snapshot needs a file name in quotes");
   } else {
-    return fail("there is no step '" + t[0].text + "'");
+    return fail("there is no step '" + cut(t[0].text) + "'");
   }
   return s;
 }
@@ -559,9 +565,9 @@ bool no_user_turn() {
   return true;
 }
 
-bool load_script(std::string_view text, std::string* why) {
+bool load_script(std::string_view text, std::string* why, int first_line) {
   std::deque<Step> read;
-  if (!read_script(text, 1, &read, why)) return false;
+  if (!read_script(text, first_line, &read, why)) return false;
   steps = std::move(read);
   drag.reset();
   error.clear();
