@@ -4,21 +4,44 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <optional>
 
 #include "../platform/dialog_fixture.h"
 #include "../raster/device_support.h"
 #include "advanced_definitions.h"
+#include "colour_lists_support.h"
 #include "custom_items.h"
 #include "definition_file.h"
 #include "definitions_support.h"
 #include "deliverable.h"
 #include "dlg_custom_settings.h"
 #include "kervo_series.h"
+#include "mx_object.h"
 #include "own_resources.h"
 #include "print_modes.h"
 #include "ui_strings.h"
+
+#if !KERVO_SERIES_MX_OBJECT_ALLOCATORS
+// From interface 14 on the platform's objects come from the global `new`, which throws when memory
+// runs out: here the next allocation of one size can be made to.
+namespace {
+std::atomic<size_t> failing_size{0};
+}  // namespace
+
+// Not inlined, so that the compiler sees no free() of a block that new made.
+[[gnu::noinline]] void* operator new(size_t size) {
+  size_t armed = size;
+  if (size && failing_size.compare_exchange_strong(armed, 0)) throw std::bad_alloc();
+  if (void* block = std::malloc(size ? size : 1)) return block;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete(void* block, size_t) noexcept { std::free(block); }
+#endif
 
 namespace {
 
@@ -363,6 +386,201 @@ TEST_F(Custom_Properties, PaperSwitchStoresTheShownValuesAndBringsThemBack) {
             std::string::npos);
   EXPECT_NE(line_of(out.substr(second), "1012").find("selection 1"), std::string::npos);
   EXPECT_EQ(read_bytes(working_copy_), default_file()) << "Cancel writes nothing";
+}
+
+// A gamma other than the paper's reaches the paper's slot and the item of the dialog's resolution;
+// the other resolution keeps the paper's own.
+TEST_F(Custom_Properties, GammaPickedIsStoredAndWritten) {
+  for (const float dpi : {360.0f, 720.0f}) {
+    SCOPED_TRACE(dpi);
+    fs::remove(working_copy_);  // every paper at its default again
+    configure(4, dpi, {{u"GammaMode_360", 1}, {u"GammaMode_720", 1}});
+    ASSERT_EQ(DefaultRecordOfPaper(1, dpi == 720.0f).gamma, 1);
+    ASSERT_TRUE(run("pick 1012 0\nclick 1"));
+    EXPECT_EQ(slot_values(0, dpi).gamma, 0);
+    EXPECT_EQ(item(dpi == 360.0f ? u"GammaMode_360" : u"GammaMode_720"), 0);
+    EXPECT_EQ(item(dpi == 360.0f ? u"GammaMode_720" : u"GammaMode_360"), 1);
+    win::clear_script();
+  }
+}
+
+// What each handler does to SettingsCommitted, seen where it counts: Export is offered only while it
+// is 1. Then the state the colour-correction list and Paper Config's reset are left with.
+TEST_F(Custom_Properties, HandlersAndTheCommittedFlag) {
+  struct Case {
+    const char* steps;
+    bool committed;
+  } const cases[] = {
+      {"", true},
+      {"click 1028", false},                  // Bidirectional Printing
+      {"pick 1012 0", false},                 // gamma
+      {"pick 1002 4", false},                 // paper type
+      {"pick 1011 1", true},                  // colour correction
+      {"click 1001\nclick 1001", true},       // colour conversion
+      {"click 1032\nclick 1", false},         // Paper Config, OK
+      {"click 1032\nclick 2", true},          // Paper Config, Cancel
+      {"click 1003", true},                   // Help
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    configure(4, 720.0f, {{u"GammaMode_720", 1}});
+    SettingsCommitted = 1;
+    EXPECT_FALSE(run(std::string(c.steps) + "\nclick 1034\n" + (c.committed ? "file cancel" : "answer ok") + "\nclick 2"));
+    EXPECT_EQ(win::file_dialogs().size(), c.committed ? 1u : 0u);
+    EXPECT_EQ(win::message_boxes().size(), c.committed ? 0u : 1u);
+    win::clear_script();
+    win::clear_file_dialogs();
+    win::clear_message_boxes();
+  }
+
+  // The colour correction picked is the index written; a paper switch keeps it in list 1011 where the
+  // new paper's print mode lets it take effect, and Paper Config resets to the new paper's record.
+  configure(4, 720.0f, {{u"ColorCorrectMode", 0}, {u"PaperKindMode_mk_color", 0}});
+  ASSERT_TRUE(run("pick 1011 1\npick 1002 1\nshow\npick 1002 0\nshow\npick 1002 2\nclick 1032\nclick 2\nclick 1"));
+  EXPECT_EQ(item(u"ColorCorrectMode"), 1);
+  const std::string out = shown();
+  const size_t second = out.find("window", 1), third = out.find("window", second + 1);
+  const std::string paper_1 = line_of(out.substr(0, second), "1011"), paper_0 = line_of(out.substr(second, third - second), "1011");
+  EXPECT_TRUE(disabled(paper_1)) << "paper 1 at 720 dpi: its print mode takes no correction " << paper_1;
+  EXPECT_EQ(entries_in(paper_1), 0u);
+  EXPECT_FALSE(disabled(paper_0)) << paper_0;
+  EXPECT_NE(paper_0.find("selection 1"), std::string::npos) << paper_0;
+  EXPECT_EQ(DefaultsRecordIndex, 22) << "colour, 720 dpi, paper 2";
+}
+
+// Values an imported file carries outside the items' ranges reach neither the items nor the slot:
+// the commit keeps them where Paper Config shows them, at the dialog's resolution and the other.
+TEST_F(Custom_Properties, OkKeepsImportedValuesWithinTheItemsRanges) {
+  Scratch_Dir out("chosen");
+  write_bytes(out / "kervoDurnv.px_",
+              with_paper01_360("<gamma>7</gamma><bothway>-5</bothway><inkdensity>99999999999</inkdensity>"
+                               "<feedoffset>2147483647</feedoffset><vacuum>9</vacuum><rolltension>-2</rolltension>"
+                               "<paperthick>0</paperthick><gap>99</gap><pagedrying>1000</pagedrying>"));
+  const std::map<std::u16string, int32_t> expected = {
+      {u"GammaMode_360", 1},       {u"BothSideProcess_360", 0}, {u"InkDensity_360", 50},
+      {u"FeedOffset_360", 70},     {u"VacuumIndex_360", 4},     {u"RollTensionMode_360", 0},
+      {u"PaperThick_360", 1},      {u"PlatenGapMode_360", 4},   {u"PageDryingTime_360", 60}};
+  for (const float dpi : {360.0f, 720.0f}) {
+    SCOPED_TRACE(dpi);
+    configure(4, dpi, {});
+    ASSERT_TRUE(run("click 1033\nfile \"" + (out / "kervoDurnv.px_").string() + "\"\nclick 1"));
+    for (const auto& [name, value] : expected) EXPECT_EQ(item(name.c_str()), value) << u8(name);
+    if (dpi == 360.0f) {
+      const PaperValues stored = slot_values(0, 360.0f);
+      EXPECT_EQ(stored.inkdensity, 50) << "the working copy holds what was shown";
+      EXPECT_EQ(stored.bothway, 0);
+    }
+    win::clear_script();
+  }
+}
+
+// A colour taken from the colour dialog stays the row's colour when the next data exchange redraws
+// the list (a click on Bidirectional Printing runs one).
+TEST_F(Custom_Properties, OtherColourStaysAfterTheNextDataExchange) {
+  Colour_Library_Beside beside(Colour_Library_Beside::shipped());
+  constexpr int32_t pale_red = 0x7F7FFF, colour_10 = 0x0101FF;
+  configure(4, 720.0f, {{u"RASTER_ChangeColor", true}, {u"RASTER_ConvertColor1", true},
+                        {u"RASTER_RGB_Swap1_IndexColor", pale_red}});
+  CDlgCustomSettings dialog(definition_, nullptr);
+  ASSERT_EQ(run_dialog(dialog, "pick 1008 8\ncolour 10\nclick 1028\nclick 2"), IDCANCEL);
+  const Color_Row& row = dialog.m_rows[CDlgCustomSettings::converted_1];
+  EXPECT_EQ(row.color_value, colour_10);
+  EXPECT_EQ(row.list.m_customColor, colour_10) << "the swatch of \"Other Colors\"";
+  EXPECT_EQ(row.last_chosen, colour_10);
+  DestroyDisplayPalette();
+}
+
+// Paper Config and the file dialogs are owned by the Custom Properties dialog, which waits disabled,
+// even where the framework would fall back to another window (here the host's main window).
+TEST_F(Custom_Properties, PaperConfigAndFileDialogsAreOwnedByTheDialog) {
+  HWND host = CreateWindowExW(0, u"STATIC", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(host, nullptr);
+  CWnd main_window;
+  main_window.Attach(host);
+  struct Main_Window {
+    CWinApp* app = nullptr;
+    explicit Main_Window(CWnd* window) {
+      AFX_MANAGE_STATE(AfxGetStaticModuleState());
+      app = AfxGetApp();
+      if (app) app->m_pMainWnd = window;
+    }
+    ~Main_Window() {
+      if (app) app->m_pMainWnd = nullptr;
+    }
+  } as_main(&main_window);
+  ASSERT_NE(as_main.app, nullptr);
+
+  // Top-level windows made while the host's call runs: the Custom Properties dialog, then those it opens.
+  struct Seen {
+    HWND window, owner;
+    bool owner_enabled;
+  };
+  std::vector<Seen> made;
+  win::set_window_observer([&](win::Window_Event event, HWND w) {
+    const auto info = win::window_info(w);
+    if (event == win::Window_Event::created && info && !info->parent)
+      made.push_back({w, info->owner, info->owner && IsWindowEnabled(info->owner)});
+  });
+  SettingsCommitted = 1;
+  script("click 1032\nclick 2\nclick 1033\nfile cancel\nclick 1034\nfile cancel\nclick 2");
+  EXPECT_FALSE(definition_->CustomConfigure(host));
+  win::set_window_observer({});
+  main_window.Detach();
+  ASSERT_GE(made.size(), 2u);
+  const HWND custom = made[0].window;
+  EXPECT_EQ(made[0].owner, host);
+  for (size_t i = 1; i < made.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(made[i].owner, custom);
+    EXPECT_FALSE(made[i].owner_enabled) << "a click on Custom Properties would be taken";
+  }
+  ASSERT_EQ(win::file_dialogs().size(), 2u);
+  for (const auto& d : win::file_dialogs()) EXPECT_EQ(d.owner, custom) << u8(d.title);
+  EXPECT_TRUE(IsWindowEnabled(host));
+  DestroyWindow(host);
+}
+
+// A data object that cannot be allocated skips its row; the others are written, the dialog ends with
+// OK and the host's window is enabled again.
+TEST_F(Custom_Properties, AllocationFailureInTheCommitSkipsTheRow) {
+  struct Failing : CDlgCustomSettings {
+    using CDlgCustomSettings::CDlgCustomSettings;
+    void DoDataExchange(CDataExchange* dx) override {
+      CDlgCustomSettings::DoDataExchange(dx);
+      if (!dx->m_bSaveAndValidate || !armed) return;
+      armed = false;
+#if KERVO_SERIES_MX_OBJECT_ALLOCATORS
+      kervo::morva::fail_object_allocation(0);
+#else
+      failing_size = sizeof(MX_Std_Long_Custom_Data);
+#endif
+    }
+    bool armed = true;
+  };
+  configure(4, 720.0f, {{u"GammaMode_720", 1}, {u"PlatenGapMode_360", 3}});
+  HWND host = CreateWindowExW(0, u"STATIC", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(host, nullptr);
+  CWnd owner;
+  owner.Attach(host);
+  INT_PTR result = 0;
+  {
+    Failing dialog(definition_, &owner);
+    result = run_dialog(dialog, "pick 1012 0\nclick 1");
+  }
+#if KERVO_SERIES_MX_OBJECT_ALLOCATORS
+  kervo::morva::fail_object_allocation(-1);
+#else
+  failing_size = 0;
+#endif
+  owner.Detach();
+  EXPECT_EQ(result, IDOK);
+  EXPECT_TRUE(IsWindowEnabled(host));
+  EXPECT_EQ(SettingsCommitted, 1);
+  EXPECT_EQ(item(u"GammaMode_720"), 0) << "a later row";
+  EXPECT_EQ(item(u"PlatenGapMode_360"), DefaultRecordOfPaper(1, false).gap) << "the last rows";
+  DestroyWindow(host);
 }
 
 // ---- Export and Import
