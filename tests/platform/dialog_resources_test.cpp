@@ -300,15 +300,16 @@ TEST_P(DialogResources, ControlsLieInsideTheDialogApartAndInTheirGroups) {
 }
 
 // Template texts, and the texts the dialogs' code puts into their controls, on one line in the
-// dialog's font. The font that draws here is not the one the layouts were made for, so a pixel over
-// is rounding, not a fault.
+// dialog's font, their ink inside the control to the pixel: a static text's word wider than its box
+// is cut at the right edge.
 TEST_P(DialogResources, TextsFitTheirControlsInTheDialogFont) {
   auto fits = [](const RES_DIALOG& t, const RES_DIALOG_ITEM& c, std::u16string_view text) -> testing::AssertionResult {
     const SIZE base = win::dialog_base_units(t.font, t.font_points);
     const SIZE size = win::text_extent(t.font, t.font_points, text);
-    const int room = MulDiv(c.cx, base.cx, 4) - text_inset_px(c) + 1;
-    if (size.cx > room)
-      return testing::AssertionFailure() << "\"" << u8(std::u16string(text)) << "\" takes " << size.cx
+    const int ink = win::text_ink_width(t.font, t.font_points, text);
+    const int room = MulDiv(c.cx, base.cx, 4) - text_inset_px(c);
+    if (ink > room)
+      return testing::AssertionFailure() << "\"" << u8(std::u16string(text)) << "\" reaches " << ink
                                          << " px, control " << c.id << " has " << room;
     const bool one_line = std::u16string_view(c.class_name) != u"COMBOBOX" && !is_group_box(c);
     if (one_line && size.cy > MulDiv(c.cy, base.cy, 8))
