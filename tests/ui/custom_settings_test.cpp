@@ -488,6 +488,7 @@ TEST_F(Custom_Properties, OtherColourStaysAfterTheNextDataExchange) {
   EXPECT_EQ(row.list.m_customColor, colour_10) << "the swatch of \"Other Colors\"";
   EXPECT_EQ(row.last_chosen, colour_10);
   DestroyDisplayPalette();
+  if (dialog.m_colorLibrary.module) FreeLibrary(dialog.m_colorLibrary.module);  // the next test loads its own
 }
 
 // Paper Config and the file dialogs are owned by the Custom Properties dialog, which waits disabled,
