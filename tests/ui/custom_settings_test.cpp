@@ -168,8 +168,26 @@ TEST_F(Custom_Properties, ParentIsOwnerAndIsLeftAsItWas) {
   HWND host = CreateWindowExW(0, u"STATIC", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
                               nullptr, nullptr);
   ASSERT_NE(host, nullptr);
+  // Another window is active, so that a parent dropped on the way would show as another owner.
+  HWND other = CreateWindowExW(0, u"STATIC", u"Other", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_EQ(GetActiveWindow(), other);
+  HWND owner = nullptr;
+  bool host_enabled = true;
+  win::set_window_observer([&](win::Window_Event event, HWND w) {
+    const auto info = win::window_info(w);
+    if (event == win::Window_Event::created && info && !info->parent && !owner) {
+      owner = info->owner;
+      host_enabled = IsWindowEnabled(host) != 0;
+    }
+  });
   script("click 1");
   EXPECT_TRUE(definition_->CustomConfigure(host));
+  win::set_window_observer({});
+  EXPECT_EQ(owner, host);
+  EXPECT_FALSE(host_enabled) << "the host waits while the dialog runs";
+  EXPECT_TRUE(IsWindowEnabled(other));
+  DestroyWindow(other);
   EXPECT_TRUE(IsWindow(host));
   EXPECT_TRUE(IsWindowEnabled(host)) << "enabled again after the modal run";
   EXPECT_EQ(CWnd::FromHandlePermanent(host), nullptr) << "detached";
@@ -259,6 +277,27 @@ TEST_F(Custom_Properties, ItemsAbsentOrMissingFromTheCapabilitiesTakeTheirDefaul
   EXPECT_EQ(CurrentPaperValues.ink_density, 12);
   EXPECT_EQ(dialog.m_bidirectional, 2) << "kept as read";
   EXPECT_NE(line_of(shown(), "1028").find("check 0"), std::string::npos) << "2 is shown unticked";
+  win::clear_script();
+
+  // Items the printer does not offer take their defaults though the configuration holds them; the
+  // colour-conversion items do not ask the capabilities.
+  configure(4, 360.0f, {{u"InkDensity_360", 12}, {u"GammaMode_360", 1}, {u"PaperThick_360", 9},
+                        {u"RASTER_ChangeColor", true}});
+  const auto capabilities = definition_->get_plotter_capabilities();
+  MX_Custom_Capabilities fewer;
+  for (const MX_Custom_Capability& c : capabilities->get_custom_capabilities()->capabilities()) {
+    const std::u16string name = c.get_name().c_str();
+    if (name != u"InkDensity_360" && name != u"GammaMode_360" && name != u"PaperThick_360" &&
+        name != u"RASTER_ChangeColor")
+      fewer.add(c.get_name(), c.get_value());
+  }
+  capabilities->set_custom_capabilities(&fewer);
+  CDlgCustomSettings fewer_offered(definition_, nullptr);
+  ASSERT_EQ(run_dialog(fewer_offered, "click 2"), IDCANCEL);
+  EXPECT_EQ(CurrentPaperValues.ink_density, 0);
+  EXPECT_EQ(CurrentPaperValues.paper_thickness, 1);
+  EXPECT_EQ(fewer_offered.m_gammaIndex, 0);
+  EXPECT_EQ(fewer_offered.m_changeColor, 1);
 }
 
 TEST_F(Custom_Properties, ColourConversionControlsFollowTheFlags) {
@@ -371,6 +410,20 @@ TEST_F(Custom_Properties, OkAtOddResolutionsAndInMonochrome) {
     EXPECT_EQ(slot_values(2, c.dpi == 360.0f ? 360.0f : 720.0f, c.depth > 0 ? 1 : 0).gamma, 1);
     win::clear_script();
   }
+}
+
+// OK for a paper without a slot (the second cartridge's): the dialog's own items are written, the
+// other resolution's keep their values, and the working copy keeps every paper's.
+TEST_F(Custom_Properties, OkForAPaperWithoutASlot) {
+  configure(4, 720.0f, {{u"CartrigeOpt", 1}, {u"GammaMode_720", 1}, {u"GammaMode_360", 1}, {u"InkDensity_720", 5},
+                        {u"InkDensity_360", 7}});
+  ASSERT_TRUE(run("pick 1012 0\nclick 1"));
+  EXPECT_EQ(item(u"GammaMode_720"), 0);
+  EXPECT_EQ(item(u"InkDensity_720"), 5);
+  EXPECT_EQ(item(u"GammaMode_360"), 1);
+  EXPECT_EQ(item(u"InkDensity_360"), 7);
+  EXPECT_EQ(read_bytes(working_copy_), default_file());
+  EXPECT_EQ(SettingsCommitted, 1);
 }
 
 TEST_F(Custom_Properties, PaperSwitchStoresTheShownValuesAndBringsThemBack) {
@@ -712,6 +765,60 @@ TEST_F(Export_Import, ImportThenCancelKeepsTheImportedWorkingCopyAndTheCommitted
   EXPECT_EQ(read_bytes(working_copy_), imported);
   EXPECT_EQ(SettingsCommitted, 0) << "Cancel clears it";
   EXPECT_TRUE(messages().size() == 1u) << "the replace prompt";
+}
+
+// Export and Import that cannot read or write a file say so and leave every file as it was; a file of
+// exactly the size the text holds is imported; a replace answered yes replaces.
+TEST_F(Export_Import, FilesThatCannotBeReadOrWrittenAndTheLimits) {
+  const std::string good = with_paper01_360("<gamma>0</gamma><bothway>1</bothway><inkdensity>-9</inkdensity>"
+                                            "<feedoffset>0</feedoffset><vacuum>0</vacuum><rolltension>0</rolltension>"
+                                            "<paperthick>1</paperthick><gap>0</gap><pagedrying>0</pagedrying>");
+  ASSERT_TRUE(run("click 1"));
+  const std::string before = read_bytes(working_copy_);
+
+  // Export over a name that a folder holds; then over a file of other bytes, answered yes.
+  fs::create_directories(out_ / "taken" / "kervoDurnv.px_");
+  EXPECT_TRUE(run("click 1034\nfile \"" + (out_ / "taken" / "other.px_").string() + "\"\nanswer ok\nclick 1"));
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0], replace_all(own(ui_string::export_failed), "%s", (out_ / "taken" / "kervoDurnv.px_").string()));
+  EXPECT_TRUE(fs::is_directory(out_ / "taken" / "kervoDurnv.px_"));
+  win::clear_message_boxes();
+  write_bytes(out_ / "kervoDurnv.px_", "other bytes");
+  EXPECT_TRUE(run("click 1034\nfile \"" + (out_ / "mine.px_").string() + "\"\nanswer yes\nclick 1"));
+  EXPECT_EQ(read_bytes(out_ / "kervoDurnv.px_"), read_bytes(working_copy_));
+  win::clear_message_boxes();
+
+  // Import of a folder's name; then the largest file the text holds.
+  fs::create_directories(out_ / "folder" / "kervoDurnv.px_");
+  EXPECT_FALSE(run("click 1033\nfile \"" + (out_ / "folder" / "kervoDurnv.px_").string() + "\"\nanswer ok\nclick 2"));
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0], own(ui_string::import_unreadable));
+  EXPECT_EQ(read_bytes(working_copy_), before);
+  win::clear_message_boxes();
+  const std::string largest = good + std::string(definition_text_size - 1 - good.size(), ' ');
+  fs::create_directories(out_ / "largest");
+  write_bytes(out_ / "largest" / "kervoDurnv.px_", largest);
+  EXPECT_TRUE(run("click 1033\nfile \"" + (out_ / "largest" / "kervoDurnv.px_").string() + "\"\nclick 1"));
+  EXPECT_TRUE(messages().empty()) << messages().front();
+  EXPECT_EQ(slot_values(0, 360.0f).inkdensity, -9);
+
+  // Import whose working copy cannot be written: a folder took its place after the dialog opened.
+  struct Blocked : CDlgCustomSettings {
+    using CDlgCustomSettings::CDlgCustomSettings;
+    BOOL OnInitDialog() override {
+      const BOOL result = CDlgCustomSettings::OnInitDialog();
+      fs::remove(path);
+      fs::create_directories(path);
+      return result;
+    }
+    fs::path path;
+  } dialog(definition_, nullptr);
+  dialog.path = working_copy_;
+  EXPECT_EQ(run_dialog(dialog, "click 1033\nfile \"" + (out_ / "largest" / "kervoDurnv.px_").string() + "\"\nanswer ok\nclick 2"), IDCANCEL);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0], replace_all(own(ui_string::import_failed), "%s", working_copy_.string()));
+  EXPECT_TRUE(fs::is_directory(working_copy_));
+  fs::remove(working_copy_);
 }
 
 // ---- help
