@@ -89,6 +89,19 @@ bool disabled(const std::string& line) { return line.find(" disabled") != std::s
 std::string own(UINT id) { return u8(own_string(id)); }
 std::string quality_text(bool fast) { return u8(own_text_table(u"QualityTexts")[fast ? 1 : 0]); }
 
+// The host's main window as the driver's application sees it, for the life of the object.
+struct Main_Window {
+  CWinApp* app = nullptr;
+  explicit Main_Window(CWnd* window) {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    app = AfxGetApp();
+    if (app) app->m_pMainWnd = window;
+  }
+  ~Main_Window() {
+    if (app) app->m_pMainWnd = nullptr;
+  }
+};
+
 class Custom_Properties : public Dialog_Test {
  protected:
   void SetUp() override {
@@ -552,17 +565,7 @@ TEST_F(Custom_Properties, PaperConfigAndFileDialogsAreOwnedByTheDialog) {
   ASSERT_NE(host, nullptr);
   CWnd main_window;
   main_window.Attach(host);
-  struct Main_Window {
-    CWinApp* app = nullptr;
-    explicit Main_Window(CWnd* window) {
-      AFX_MANAGE_STATE(AfxGetStaticModuleState());
-      app = AfxGetApp();
-      if (app) app->m_pMainWnd = window;
-    }
-    ~Main_Window() {
-      if (app) app->m_pMainWnd = nullptr;
-    }
-  } as_main(&main_window);
+  Main_Window as_main(&main_window);
   ASSERT_NE(as_main.app, nullptr);
 
   // Top-level windows made while the host's call runs: the Custom Properties dialog, then those it opens.
@@ -824,8 +827,28 @@ TEST_F(Export_Import, FilesThatCannotBeReadOrWrittenAndTheLimits) {
 // ---- help
 
 TEST_F(Custom_Properties, HelpButtonOpensTheTopicAndF1DoesNothing) {
+  // F1 that the dialog did not answer itself would reach the host's main window as ID_HELP.
+  static bool asked_for_help;
+  asked_for_help = false;
+  WNDCLASSW main_class{};
+  main_class.lpfnWndProc = [](HWND w, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
+    if (message == WM_COMMAND && LOWORD(wparam) == ID_HELP) asked_for_help = true;
+    return DefWindowProcW(w, message, wparam, lparam);
+  };
+  main_class.lpszClassName = u"Kervo test main window";
+  ASSERT_NE(RegisterClassW(&main_class), 0);
+  HWND host = CreateWindowExW(0, main_class.lpszClassName, u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                              nullptr, nullptr, nullptr);
+  CWnd main_window;
+  main_window.Attach(host);
+  Main_Window as_main(&main_window);
+
   const size_t before = kervo::mxhost::help_requests().size();
   EXPECT_FALSE(run("focus 1002\nkey f1\nclick 1003\nclick 2"));
+  EXPECT_FALSE(asked_for_help);
+  main_window.Detach();
+  DestroyWindow(host);
+  UnregisterClassW(main_class.lpszClassName, nullptr);
   ASSERT_EQ(kervo::mxhost::help_requests().size(), before + 1);
   const auto& request = kervo::mxhost::help_requests().back();
   EXPECT_EQ(u8(request.file), std::string("drv_kervo_Durnv_") + u8(kervo_deliverable_language) + ".chm");
