@@ -1,8 +1,11 @@
 #include "dlg_custom_settings.h"
 
+#include <algorithm>
+#include <memory>
+#include <new>
 #include <span>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "advanced_definitions.h"
 #include "custom_items.h"
@@ -47,22 +50,51 @@ int32_t value_of(const MX_Custom_Config_Item& item) {
   return static_cast<const MX_Std_Long_Custom_Data*>(data)->get_value();
 }
 
+// Null when memory runs out, whichever way the platform's allocator says so.
+template <class Data>
+std::unique_ptr<Data> new_data() {
+  try {
+    return std::unique_ptr<Data>(new Data);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// Out of memory: the row is skipped.
 void write_long(const MX_Smart_Pointer<MX_Custom_Config_Item>& item, int32_t value) {
   if (!item) return;
-  auto* data = new MX_Std_Long_Custom_Data;
-  if (!data) return;  // out of memory: the row is skipped
+  auto data = new_data<MX_Std_Long_Custom_Data>();
+  if (!data) return;
   data->set_value(value);
-  item->set_data(data);
-  delete data;
+  item->set_data(data.get());
 }
 
 void write_boolean(const MX_Smart_Pointer<MX_Custom_Config_Item>& item, int32_t value) {
   if (!item) return;
-  auto* data = new MX_Std_Boolean_Custom_Data;
+  auto data = new_data<MX_Std_Boolean_Custom_Data>();
   if (!data) return;
   data->set_value(value != 0);
-  item->set_data(data);
-  delete data;
+  item->set_data(data.get());
+}
+
+int32_t in_range(custom_item::Id id, int32_t value) {
+  return std::clamp(value, custom_item::table[id].min, custom_item::table[id].max);
+}
+
+// A paper's values as the items take them. The advanced-definitions text is read leniently, so an
+// imported file can carry anything; Paper Config shows the same bounds. The _360 and _720 items of a
+// pair have one range.
+void keep_in_range(int32_t& gamma, int32_t& bidirectional, Paper_Adjustments& values) {
+  using namespace custom_item;
+  gamma = in_range(gamma_360, gamma);
+  bidirectional = in_range(both_side_360, bidirectional);
+  values.roll_tension = in_range(roll_tension_360, values.roll_tension);
+  values.feed_offset = in_range(feed_offset_360, values.feed_offset);
+  values.ink_density = in_range(ink_density_360, values.ink_density);
+  values.drying_time = in_range(drying_time_360, values.drying_time);
+  values.paper_thickness = in_range(paper_thick_360, values.paper_thickness);
+  values.suction = in_range(vacuum_360, values.suction);
+  values.platen_gap = in_range(platen_gap_360, values.platen_gap);
 }
 
 bool at_360(float resolution) { return resolution == 360.0f; }
@@ -426,7 +458,7 @@ void CDlgCustomSettings::OnSelchangePaperType() {
 
 void CDlgCustomSettings::OnPaperConfig() {
   DefaultsRecordIndex = defaults_record(m_colorMode, m_resolution, m_cartridgeOption, m_paperKind, m_paperKindSecond);
-  CDlgDetailSetting paper_config(nullptr);
+  CDlgDetailSetting paper_config(this);
   if (paper_config.DoModal() == IDOK) SettingsCommitted = 0;
 }
 
@@ -445,6 +477,9 @@ void CDlgCustomSettings::OnOK() {
   const auto configuration = configuration_of(m_definition.get());
   if (!UpdateData(TRUE)) return;
   SettingsCommitted = 1;
+  // Bidirectional printing is what its box shows: a value it cannot show left the box as it was.
+  if (m_bidirectional != 0 && m_bidirectional != 1) m_bidirectional = IsDlgButtonChecked(1028) == BST_CHECKED ? 1 : 0;
+  keep_in_range(m_gammaIndex, m_bidirectional, CurrentPaperValues);
 
   for (Color_Row& row : m_rows) {
     row.list.m_customColor = row.last_chosen;
@@ -490,6 +525,7 @@ void CDlgCustomSettings::OnOK() {
   if (has_slot && items) {
     const float other = at_360(m_resolution) ? 720.0f : 360.0f;
     LoadPaperValues(current_paper(), other, m_cartridgeOption, m_colorMode, m_gammaIndex, m_bidirectional);
+    keep_in_range(m_gammaIndex, m_bidirectional, CurrentPaperValues);
     const bool other_is_360 = at_360(other);
     auto other_item = [&](Item item, custom_item::Id id_360) {
       m_items[item] = items->find(custom_item::name(static_cast<custom_item::Id>(id_360 + (other_is_360 ? 0 : 1))));
@@ -558,7 +594,7 @@ void CDlgCustomSettings::OnExport() {
   }
   const CString filter = file_filter();
   CFileDialog dialog(FALSE, definition_file_extension, definition_file_name, OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY,
-                     filter, nullptr, 0, kervo::series::vista_file_dialogs);
+                     filter, this, 0, kervo::series::vista_file_dialogs);
   const std::u16string title = own_string(ui_string::export_title);
   dialog.m_ofn.lpstrInitialDir = file_dialog_folder;
   dialog.m_ofn.lpstrTitle = title.c_str();
@@ -605,7 +641,7 @@ void CDlgCustomSettings::OnExport() {
 void CDlgCustomSettings::OnImport() {
   const CString filter = file_filter();
   CFileDialog dialog(TRUE, definition_file_extension, definition_file_pattern, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
-                     filter, nullptr, 0, kervo::series::vista_file_dialogs);
+                     filter, this, 0, kervo::series::vista_file_dialogs);
   const std::u16string title = own_string(ui_string::import_title);
   dialog.m_ofn.lpstrInitialDir = file_dialog_folder;
   dialog.m_ofn.lpstrTitle = title.c_str();

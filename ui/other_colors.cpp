@@ -60,7 +60,9 @@ void CloseUpColorList(CWnd& dialog, const MX_Plotter_Definition* definition, Col
 
   const int selected = row.list.GetCurSel();
   if (selected < 0) return;  // nothing chosen: entry 8 keeps its colour
-  int32_t color_value = static_cast<int32_t>(static_cast<uint32_t>(row.list.GetItemData(selected)));
+  // The row's own colour, not a copy: the data exchange redraws the custom colour from it.
+  int32_t& color_value = row.color_value;
+  color_value = static_cast<int32_t>(static_cast<uint32_t>(row.list.GetItemData(selected)));
 
   if (selected == row.other_colors_position) {
     if (!library.module) library.module = load_color_library();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <ostream>
 #include <set>
 #include <span>
@@ -268,6 +269,37 @@ TEST_P(DialogResources, ControlsAreTheEnglishTemplatesInEveryLanguage) {
   EXPECT_EQ(b->bmp[2] | b->bmp[3] << 8 | b->bmp[4] << 16 | uint32_t(b->bmp[5]) << 24, b->size) << "the whole file";
 }
 
+// Every caption and control text of both templates is translated, except what a language keeps as
+// English has it on purpose: arrows, units and numbers everywhere, and the words it shares.
+TEST_P(DialogResources, TemplateTextsAreTranslated) {
+  const std::set<std::string> kept_everywhere = {"->", "(%)", "-50", "50", "0", "60", "-70", "70"};
+  const std::string suction_scale = "Standard   -1     -2     -3      -4";
+  const std::map<std::string, std::set<std::string>> kept = {
+      {"en", {}},
+      {"fr", {"Substitution", "Gamma", "OK", suction_scale}},
+      {"ge", {"Gamma", "OK", suction_scale}},
+      {"it", {"Gamma", "OK", suction_scale}},
+      {"ko", {"(0.01%)", "(0.1mm)"}},
+      {"sc", {"(0.01%)"}},
+      {"sp", {"Gamma"}},
+      {"tc", {"(0.01%)"}},
+  };
+  if (code() == "en") return;
+  const std::set<std::string>& own = kept.at(code());
+  for (const Dialog_Case& d : dialogs) {
+    SCOPED_TRACE("dialog " + std::to_string(d.id));
+    const RES_DIALOG* t = dialog(d.id);
+    ASSERT_NE(t, nullptr);
+    EXPECT_NE(u8(t->caption), d.english_caption);
+    ASSERT_EQ(t->item_count, d.english.size());
+    for (size_t i = 0; i < d.english.size(); ++i) {
+      const std::string english = d.english[i].text, text = u8(t->items[i].text);
+      if (english.empty() || kept_everywhere.count(english)) continue;
+      EXPECT_EQ(text == english, own.count(english) == 1) << "control " << i + 1 << " \"" << text << "\"";
+    }
+  }
+}
+
 // Inside the dialog, clear of each other (group boxes hold controls, the list of a drop-down list
 // may hang over others), and in the group boxes they are in in English, not across their edges.
 TEST_P(DialogResources, ControlsLieInsideTheDialogApartAndInTheirGroups) {
@@ -300,15 +332,16 @@ TEST_P(DialogResources, ControlsLieInsideTheDialogApartAndInTheirGroups) {
 }
 
 // Template texts, and the texts the dialogs' code puts into their controls, on one line in the
-// dialog's font. The font that draws here is not the one the layouts were made for, so a pixel over
-// is rounding, not a fault.
+// dialog's font, their ink inside the control to the pixel: a static text's word wider than its box
+// is cut at the right edge.
 TEST_P(DialogResources, TextsFitTheirControlsInTheDialogFont) {
   auto fits = [](const RES_DIALOG& t, const RES_DIALOG_ITEM& c, std::u16string_view text) -> testing::AssertionResult {
     const SIZE base = win::dialog_base_units(t.font, t.font_points);
     const SIZE size = win::text_extent(t.font, t.font_points, text);
-    const int room = MulDiv(c.cx, base.cx, 4) - text_inset_px(c) + 1;
-    if (size.cx > room)
-      return testing::AssertionFailure() << "\"" << u8(std::u16string(text)) << "\" takes " << size.cx
+    const int ink = win::text_ink_width(t.font, t.font_points, text);
+    const int room = MulDiv(c.cx, base.cx, 4) - text_inset_px(c);
+    if (ink > room)
+      return testing::AssertionFailure() << "\"" << u8(std::u16string(text)) << "\" reaches " << ink
                                          << " px, control " << c.id << " has " << room;
     const bool one_line = std::u16string_view(c.class_name) != u"COMBOBOX" && !is_group_box(c);
     if (one_line && size.cy > MulDiv(c.cy, base.cy, 8))

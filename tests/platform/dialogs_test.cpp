@@ -283,6 +283,34 @@ TEST_F(Dialogs, OwnerMeasuresAndDrawsTheColourList) {
   EXPECT_EQ(drawn.back().state, UINT(ODS_COMBOBOXEDIT | ODS_DISABLED));
 }
 
+// A static text breaks between words; a word wider than its line is not broken but cut at the box's
+// right edge, as Windows draws it.
+TEST_F(Dialogs, StaticTextKeepsAWordWiderThanItsLineWhole) {
+  Template t(u"Labels", 120, 60);
+  t.add(u"STATIC", u"(%%%)", 20, 10, 10, 12, 24, SS_LEFT).add(u"STATIC", u"ab cd", 21, 40, 10, 12, 24, SS_LEFT);
+  HWND dialog = CreateDialogIndirectParamW(nullptr, t.get(), nullptr, nullptr, 0);
+  ASSERT_NE(dialog, nullptr);
+  ShowWindow(dialog, SW_SHOW);
+  const win::Window_Picture picture = win::draw_window(dialog);
+  RECT frame{};
+  GetWindowRect(dialog, &frame);
+  const int line = win::text_extent(u"MS Sans Serif", 9, u"X").cy;
+  // Dark pixels in a band of rows of a control, and in its last column.
+  auto ink = [&](int id, int first_row, int rows, bool last_column_only) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(dialog, id), &r);
+    int count = 0;
+    for (int y = r.top + first_row; y < std::min<int>(r.top + first_row + rows, r.bottom); ++y)
+      for (int x = last_column_only ? r.right - 1 : r.left; x < r.right; ++x)
+        count += (picture.pixels[size_t(y - frame.top) * picture.width + size_t(x - frame.left)] & 0xFF) < 0x80;
+    return count;
+  };
+  EXPECT_GT(ink(20, 0, line, true), 0) << "the word runs on to the edge";
+  EXPECT_EQ(ink(20, line, line, false), 0) << "nothing of it on a second line";
+  EXPECT_GT(ink(21, line, line, false), 0) << "two words still take two lines";
+  DestroyWindow(dialog);
+}
+
 // ---- Buttons, edits ----------------------------------------------------------------------------
 
 TEST_F(Dialogs, CheckBoxChangesBeforeItsOwnerHearsTheClick) {

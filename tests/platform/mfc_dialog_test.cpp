@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <new>
 
 #include "afxwin.h"
 #include "dialog_fixture.h"
@@ -310,6 +311,31 @@ TEST_F(MfcDialogs, OwnerIsDisabledWhileTheDialogRuns) {
   EXPECT_TRUE(IsWindow(host_)) << "the parent window itself is not touched";
 }
 
+// A handler that throws anything, as `new` throws std::bad_alloc: the run ends with -1, the dialog is
+// gone and its owner enabled and active again; the next dialog runs as usual.
+TEST_F(MfcDialogs, AnyExceptionEndsTheRunAndGivesTheOwnerBack) {
+  struct Throwing : Test_Dialog {
+    using Test_Dialog::Test_Dialog;
+    void OnOK() override { throw std::bad_alloc(); }
+  };
+  CWnd parent;
+  parent.Attach(host_);
+  {
+    Throwing dialog(&parent);
+    script("click 12\nclick 1\nclick 2");
+    EXPECT_EQ(dialog.DoModal(), -1);
+    EXPECT_EQ(win::steps_left(), 1u) << "the run ended at the throw";
+    win::clear_script();
+  }
+  EXPECT_TRUE(IsWindowEnabled(host_));
+  EXPECT_EQ(GetActiveWindow(), host_);
+  EXPECT_EQ(win::top_level_windows(), std::vector<HWND>{host_});
+  Test_Dialog next(&parent);
+  script("click 1");
+  EXPECT_EQ(next.DoModal(), IDOK);
+  parent.Detach();
+}
+
 TEST_F(MfcDialogs, DialogThatCannotBeMadeAnswersMinusOne) {
   CDialog no_template(UINT(0));
   EXPECT_EQ(no_template.DoModal(), -1);
@@ -436,8 +462,18 @@ TEST_F(MfcDialogs, PaletteOfA256ColourDisplay) {
   EXPECT_GT(memory.RealizePalette(), 0u);
   GetSystemPaletteEntries(screen.GetSafeHdc(), 0, 256, system);
   EXPECT_EQ(rgb(system[10]), RGB(0x01, 0x01, 0xFF)) << "the realised palette takes the free entries";
+  EXPECT_FALSE(DeleteObject(palette.GetSafeHandle())) << "selected";
   memory.SelectPalette(previous, FALSE);
   EXPECT_TRUE(memory.DeleteDC());
+
+  // A palette left selected in a context that is deleted stays in use.
+  CPalette left;
+  ASSERT_TRUE(left.CreatePalette(logical));
+  CDC other;
+  ASSERT_TRUE(other.CreateCompatibleDC(&screen));
+  other.SelectPalette(&left, FALSE);
+  EXPECT_TRUE(other.DeleteDC());
+  EXPECT_FALSE(DeleteObject(left.GetSafeHandle()));
   ::ReleaseDC(nullptr, screen.Detach());
 }
 

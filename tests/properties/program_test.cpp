@@ -279,6 +279,54 @@ TEST_F(PropertiesProgram, ChoicesMadeWithOkAreSavedAndPlottedWith) {
   EXPECT_EQ(custom_items(saved).at("GammaMode_360"), "1");
 }
 
+// An imported advanced-definitions file with values far outside the items' ranges, and a gamma other
+// than the paper's, then OK: the configuration holds what the dialog showed, and the plot prints with
+// it (ink density scale, feed offset, thickness, one-way printing, gamma code).
+TEST_F(PropertiesProgram, ImportedValuesAreKeptInRangeAndThePickedGammaIsPrinted) {
+  ASSERT_EQ(run_with("click 2\n", {"--config", config_.string()}).exit_code, 3);  // writes the working copy
+  std::string text = read_text(dir() / "kervoDurnv.px_");
+  const size_t section = text.find("<dpi360>"), start = text.find("<paper01>", section),
+               end = text.find("</paper01>", start);
+  ASSERT_TRUE(section != std::string::npos && start != std::string::npos && end != std::string::npos) << text;
+  text.replace(start + 9, end - start - 9,
+               "<gamma>1</gamma><bothway>-5</bothway><inkdensity>99999999999</inkdensity>"
+               "<feedoffset>2147483647</feedoffset><vacuum>0</vacuum><rolltension>0</rolltension>"
+               "<paperthick>0</paperthick><gap>0</gap><pagedrying>0</pagedrying>");
+  fs::create_directories(dir() / "import");
+  write_file(dir() / "import" / "kervoDurnv.px_", text);
+  const fs::path saved = dir() / "saved.pcfg";
+  const Run_Result r = run_with("click 1033\nfile \"" + (dir() / "import" / "kervoDurnv.px_").string() +
+                                    "\"\npick 1012 0\nclick 1\n",
+                                {"--config", config_.string(), "--save", saved.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto items = custom_items(saved);
+  EXPECT_EQ(items.at("PaperKindMode_mk_color"), "0");
+  EXPECT_EQ(items.at("GammaMode_360"), "0");
+  EXPECT_EQ(items.at("InkDensity_360"), "50");
+  EXPECT_EQ(items.at("BothSideProcess_360"), "0");
+  EXPECT_EQ(items.at("FeedOffset_360"), "70");
+  EXPECT_EQ(items.at("PaperThick_360"), "1");
+
+  const fs::path trace = dir() / "trace.jsonl";
+  setenv("KERVO_RENDER_TRACE", trace.c_str(), 1);
+  const fs::path drawing = write_file(dir() / "rect.dxf", dxf_text(solid_rectangle(10, 20, 110, 70, 1)));
+  const Run_Result plot =
+      run(dir(), {"--config", saved.string(), "--output", (dir() / "rect.prn").string(), "--quiet", drawing.string()});
+  unsetenv("KERVO_RENDER_TRACE");
+  ASSERT_EQ(plot.exit_code, 0) << plot.err;
+  const std::string records = read_text(trace);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(records, m, std::regex(R"("Paper_Settings":\{[^}]*"0x08":(-?\d+),"0x0C":(\d+),"0x0E":0,"0x10":(\d+))")))
+      << records;
+  EXPECT_EQ(m[1], "1536") << "ink density +50 %";
+  EXPECT_EQ(m[2], "70") << "feed offset +0.70 %";
+  EXPECT_EQ(m[3], "1") << "thickness 0.1 mm";
+  ASSERT_TRUE(std::regex_search(records, m, std::regex(R"("Job_Settings":\{[^}]*"0x48":(\d+))"))) << records;
+  EXPECT_EQ(std::stoi(m[1]) & 4, 0) << "one way, as the box showed";
+  ASSERT_TRUE(std::regex_search(records, m, std::regex(R"("Page_Settings":\{[^}]*"0x28":(\d+))"))) << records;
+  EXPECT_EQ(m[1], "180") << "gamma 1.8";
+}
+
 // Through a deliverable of each interface series: paper type, gamma, bidirectional printing, a colour
 // substitution with an "Other Colors" colour from the colour dialog, two Paper Config values, OK. The
 // saved configuration holds them, and a plot with it sends the paper type's print mode.

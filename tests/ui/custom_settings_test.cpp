@@ -4,22 +4,45 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <new>
 #include <optional>
 
 #include "../platform/dialog_fixture.h"
 #include "../raster/device_support.h"
 #include "advanced_definitions.h"
+#include "colour_lists_support.h"
 #include "custom_items.h"
 #include "definition_file.h"
 #include "definitions_support.h"
 #include "deliverable.h"
 #include "dlg_custom_settings.h"
 #include "kervo_series.h"
+#include "mx_object.h"
 #include "own_resources.h"
 #include "print_modes.h"
 #include "ui_strings.h"
+
+#if !KERVO_SERIES_MX_OBJECT_ALLOCATORS
+// From interface 14 on the platform's objects come from the global `new`, which throws when memory
+// runs out: here the next allocation of one size can be made to.
+namespace {
+std::atomic<size_t> failing_size{0};
+}  // namespace
+
+// Not inlined, so that the compiler sees no free() of a block that new made.
+[[gnu::noinline]] void* operator new(size_t size) {
+  size_t armed = size;
+  if (size && failing_size.compare_exchange_strong(armed, 0)) throw std::bad_alloc();
+  if (void* block = std::malloc(size ? size : 1)) return block;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete(void* block, size_t) noexcept { std::free(block); }
+#endif
 
 namespace {
 
@@ -66,6 +89,19 @@ bool disabled(const std::string& line) { return line.find(" disabled") != std::s
 // A text of the driver's own string table, as the program's deliverable words it.
 std::string own(UINT id) { return u8(own_string(id)); }
 std::string quality_text(bool fast) { return u8(own_text_table(u"QualityTexts")[fast ? 1 : 0]); }
+
+// The host's main window as the driver's application sees it, for the life of the object.
+struct Main_Window {
+  CWinApp* app = nullptr;
+  explicit Main_Window(CWnd* window) {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    app = AfxGetApp();
+    if (app) app->m_pMainWnd = window;
+  }
+  ~Main_Window() {
+    if (app) app->m_pMainWnd = nullptr;
+  }
+};
 
 class Custom_Properties : public Dialog_Test {
  protected:
@@ -146,8 +182,26 @@ TEST_F(Custom_Properties, ParentIsOwnerAndIsLeftAsItWas) {
   HWND host = CreateWindowExW(0, u"STATIC", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
                               nullptr, nullptr);
   ASSERT_NE(host, nullptr);
+  // Another window is active, so that a parent dropped on the way would show as another owner.
+  HWND other = CreateWindowExW(0, u"STATIC", u"Other", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_EQ(GetActiveWindow(), other);
+  HWND owner = nullptr;
+  bool host_enabled = true;
+  win::set_window_observer([&](win::Window_Event event, HWND w) {
+    const auto info = win::window_info(w);
+    if (event == win::Window_Event::created && info && !info->parent && !owner) {
+      owner = info->owner;
+      host_enabled = IsWindowEnabled(host) != 0;
+    }
+  });
   script("click 1");
   EXPECT_TRUE(definition_->CustomConfigure(host));
+  win::set_window_observer({});
+  EXPECT_EQ(owner, host);
+  EXPECT_FALSE(host_enabled) << "the host waits while the dialog runs";
+  EXPECT_TRUE(IsWindowEnabled(other));
+  DestroyWindow(other);
   EXPECT_TRUE(IsWindow(host));
   EXPECT_TRUE(IsWindowEnabled(host)) << "enabled again after the modal run";
   EXPECT_EQ(CWnd::FromHandlePermanent(host), nullptr) << "detached";
@@ -237,6 +291,27 @@ TEST_F(Custom_Properties, ItemsAbsentOrMissingFromTheCapabilitiesTakeTheirDefaul
   EXPECT_EQ(CurrentPaperValues.ink_density, 12);
   EXPECT_EQ(dialog.m_bidirectional, 2) << "kept as read";
   EXPECT_NE(line_of(shown(), "1028").find("check 0"), std::string::npos) << "2 is shown unticked";
+  win::clear_script();
+
+  // Items the printer does not offer take their defaults though the configuration holds them; the
+  // colour-conversion items do not ask the capabilities.
+  configure(4, 360.0f, {{u"InkDensity_360", 12}, {u"GammaMode_360", 1}, {u"PaperThick_360", 9},
+                        {u"RASTER_ChangeColor", true}});
+  const auto capabilities = definition_->get_plotter_capabilities();
+  MX_Custom_Capabilities fewer;
+  for (const MX_Custom_Capability& c : capabilities->get_custom_capabilities()->capabilities()) {
+    const std::u16string name = c.get_name().c_str();
+    if (name != u"InkDensity_360" && name != u"GammaMode_360" && name != u"PaperThick_360" &&
+        name != u"RASTER_ChangeColor")
+      fewer.add(c.get_name(), c.get_value());
+  }
+  capabilities->set_custom_capabilities(&fewer);
+  CDlgCustomSettings fewer_offered(definition_, nullptr);
+  ASSERT_EQ(run_dialog(fewer_offered, "click 2"), IDCANCEL);
+  EXPECT_EQ(CurrentPaperValues.ink_density, 0);
+  EXPECT_EQ(CurrentPaperValues.paper_thickness, 1);
+  EXPECT_EQ(fewer_offered.m_gammaIndex, 0);
+  EXPECT_EQ(fewer_offered.m_changeColor, 1);
 }
 
 TEST_F(Custom_Properties, ColourConversionControlsFollowTheFlags) {
@@ -351,6 +426,20 @@ TEST_F(Custom_Properties, OkAtOddResolutionsAndInMonochrome) {
   }
 }
 
+// OK for a paper without a slot (the second cartridge's): the dialog's own items are written, the
+// other resolution's keep their values, and the working copy keeps every paper's.
+TEST_F(Custom_Properties, OkForAPaperWithoutASlot) {
+  configure(4, 720.0f, {{u"CartrigeOpt", 1}, {u"GammaMode_720", 1}, {u"GammaMode_360", 1}, {u"InkDensity_720", 5},
+                        {u"InkDensity_360", 7}});
+  ASSERT_TRUE(run("pick 1012 0\nclick 1"));
+  EXPECT_EQ(item(u"GammaMode_720"), 0);
+  EXPECT_EQ(item(u"InkDensity_720"), 5);
+  EXPECT_EQ(item(u"GammaMode_360"), 1);
+  EXPECT_EQ(item(u"InkDensity_360"), 7);
+  EXPECT_EQ(read_bytes(working_copy_), default_file());
+  EXPECT_EQ(SettingsCommitted, 1);
+}
+
 TEST_F(Custom_Properties, PaperSwitchStoresTheShownValuesAndBringsThemBack) {
   configure(4, 720.0f, {{u"PaperKindMode_mk_color", 0}, {u"GammaMode_720", 1}, {u"InkDensity_720", 17}});
   CDlgCustomSettings dialog(definition_, nullptr);
@@ -364,6 +453,192 @@ TEST_F(Custom_Properties, PaperSwitchStoresTheShownValuesAndBringsThemBack) {
             std::string::npos);
   EXPECT_NE(line_of(out.substr(second), "1012").find("selection 1"), std::string::npos);
   EXPECT_EQ(read_bytes(working_copy_), default_file()) << "Cancel writes nothing";
+}
+
+// A gamma other than the paper's reaches the paper's slot and the item of the dialog's resolution;
+// the other resolution keeps the paper's own.
+TEST_F(Custom_Properties, GammaPickedIsStoredAndWritten) {
+  for (const float dpi : {360.0f, 720.0f}) {
+    SCOPED_TRACE(dpi);
+    fs::remove(working_copy_);  // every paper at its default again
+    configure(4, dpi, {{u"GammaMode_360", 1}, {u"GammaMode_720", 1}});
+    ASSERT_EQ(DefaultRecordOfPaper(1, dpi == 720.0f).gamma, 1);
+    ASSERT_TRUE(run("pick 1012 0\nclick 1"));
+    EXPECT_EQ(slot_values(0, dpi).gamma, 0);
+    EXPECT_EQ(item(dpi == 360.0f ? u"GammaMode_360" : u"GammaMode_720"), 0);
+    EXPECT_EQ(item(dpi == 360.0f ? u"GammaMode_720" : u"GammaMode_360"), 1);
+    win::clear_script();
+  }
+}
+
+// What each handler does to SettingsCommitted, seen where it counts: Export is offered only while it
+// is 1. Then the state the colour-correction list and Paper Config's reset are left with.
+TEST_F(Custom_Properties, HandlersAndTheCommittedFlag) {
+  struct Case {
+    const char* steps;
+    bool committed;
+  } const cases[] = {
+      {"", true},
+      {"click 1028", false},                  // Bidirectional Printing
+      {"pick 1012 0", false},                 // gamma
+      {"pick 1002 4", false},                 // paper type
+      {"pick 1011 1", true},                  // colour correction
+      {"click 1001\nclick 1001", true},       // colour conversion
+      {"click 1032\nclick 1", false},         // Paper Config, OK
+      {"click 1032\nclick 2", true},          // Paper Config, Cancel
+      {"click 1003", true},                   // Help
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    configure(4, 720.0f, {{u"GammaMode_720", 1}});
+    SettingsCommitted = 1;
+    EXPECT_FALSE(run(std::string(c.steps) + "\nclick 1034\n" + (c.committed ? "file cancel" : "answer ok") + "\nclick 2"));
+    EXPECT_EQ(win::file_dialogs().size(), c.committed ? 1u : 0u);
+    EXPECT_EQ(win::message_boxes().size(), c.committed ? 0u : 1u);
+    win::clear_script();
+    win::clear_file_dialogs();
+    win::clear_message_boxes();
+  }
+
+  // The colour correction picked is the index written; a paper switch keeps it in list 1011 where the
+  // new paper's print mode lets it take effect, and Paper Config resets to the new paper's record.
+  configure(4, 720.0f, {{u"ColorCorrectMode", 0}, {u"PaperKindMode_mk_color", 0}});
+  ASSERT_TRUE(run("pick 1011 1\npick 1002 1\nshow\npick 1002 0\nshow\npick 1002 2\nclick 1032\nclick 2\nclick 1"));
+  EXPECT_EQ(item(u"ColorCorrectMode"), 1);
+  const std::string out = shown();
+  const size_t second = out.find("window", 1), third = out.find("window", second + 1);
+  const std::string paper_1 = line_of(out.substr(0, second), "1011"), paper_0 = line_of(out.substr(second, third - second), "1011");
+  EXPECT_TRUE(disabled(paper_1)) << "paper 1 at 720 dpi: its print mode takes no correction " << paper_1;
+  EXPECT_EQ(entries_in(paper_1), 0u);
+  EXPECT_FALSE(disabled(paper_0)) << paper_0;
+  EXPECT_NE(paper_0.find("selection 1"), std::string::npos) << paper_0;
+  EXPECT_EQ(DefaultsRecordIndex, 22) << "colour, 720 dpi, paper 2";
+}
+
+// Values an imported file carries outside the items' ranges reach neither the items nor the slot:
+// the commit keeps them where Paper Config shows them, at the dialog's resolution and the other.
+TEST_F(Custom_Properties, OkKeepsImportedValuesWithinTheItemsRanges) {
+  Scratch_Dir out("chosen");
+  write_bytes(out / "kervoDurnv.px_",
+              with_paper01_360("<gamma>7</gamma><bothway>-5</bothway><inkdensity>99999999999</inkdensity>"
+                               "<feedoffset>2147483647</feedoffset><vacuum>9</vacuum><rolltension>-2</rolltension>"
+                               "<paperthick>0</paperthick><gap>99</gap><pagedrying>1000</pagedrying>"));
+  const std::map<std::u16string, int32_t> expected = {
+      {u"GammaMode_360", 1},       {u"BothSideProcess_360", 0}, {u"InkDensity_360", 50},
+      {u"FeedOffset_360", 70},     {u"VacuumIndex_360", 4},     {u"RollTensionMode_360", 0},
+      {u"PaperThick_360", 1},      {u"PlatenGapMode_360", 4},   {u"PageDryingTime_360", 60}};
+  for (const float dpi : {360.0f, 720.0f}) {
+    SCOPED_TRACE(dpi);
+    configure(4, dpi, {});
+    ASSERT_TRUE(run("click 1033\nfile \"" + (out / "kervoDurnv.px_").string() + "\"\nclick 1"));
+    for (const auto& [name, value] : expected) EXPECT_EQ(item(name.c_str()), value) << u8(name);
+    if (dpi == 360.0f) {
+      const PaperValues stored = slot_values(0, 360.0f);
+      EXPECT_EQ(stored.inkdensity, 50) << "the working copy holds what was shown";
+      EXPECT_EQ(stored.bothway, 0);
+    }
+    win::clear_script();
+  }
+}
+
+// A colour taken from the colour dialog stays the row's colour when the next data exchange redraws
+// the list (a click on Bidirectional Printing runs one).
+TEST_F(Custom_Properties, OtherColourStaysAfterTheNextDataExchange) {
+  Colour_Library_Beside beside(Colour_Library_Beside::shipped());
+  constexpr int32_t pale_red = 0x7F7FFF, colour_10 = 0x0101FF;
+  configure(4, 720.0f, {{u"RASTER_ChangeColor", true}, {u"RASTER_ConvertColor1", true},
+                        {u"RASTER_RGB_Swap1_IndexColor", pale_red}});
+  CDlgCustomSettings dialog(definition_, nullptr);
+  ASSERT_EQ(run_dialog(dialog, "pick 1008 8\ncolour 10\nclick 1028\nclick 2"), IDCANCEL);
+  const Color_Row& row = dialog.m_rows[CDlgCustomSettings::converted_1];
+  EXPECT_EQ(row.color_value, colour_10);
+  EXPECT_EQ(row.list.m_customColor, colour_10) << "the swatch of \"Other Colors\"";
+  EXPECT_EQ(row.last_chosen, colour_10);
+  DestroyDisplayPalette();
+  if (dialog.m_colorLibrary.module) FreeLibrary(dialog.m_colorLibrary.module);  // the next test loads its own
+}
+
+// Paper Config and the file dialogs are owned by the Custom Properties dialog, which waits disabled,
+// even where the framework would fall back to another window (here the host's main window).
+TEST_F(Custom_Properties, PaperConfigAndFileDialogsAreOwnedByTheDialog) {
+  HWND host = CreateWindowExW(0, u"STATIC", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(host, nullptr);
+  CWnd main_window;
+  main_window.Attach(host);
+  Main_Window as_main(&main_window);
+  ASSERT_NE(as_main.app, nullptr);
+
+  // Top-level windows made while the host's call runs: the Custom Properties dialog, then those it opens.
+  struct Seen {
+    HWND window, owner;
+    bool owner_enabled;
+  };
+  std::vector<Seen> made;
+  win::set_window_observer([&](win::Window_Event event, HWND w) {
+    const auto info = win::window_info(w);
+    if (event == win::Window_Event::created && info && !info->parent)
+      made.push_back({w, info->owner, info->owner && IsWindowEnabled(info->owner)});
+  });
+  SettingsCommitted = 1;
+  script("click 1032\nclick 2\nclick 1033\nfile cancel\nclick 1034\nfile cancel\nclick 2");
+  EXPECT_FALSE(definition_->CustomConfigure(host));
+  win::set_window_observer({});
+  main_window.Detach();
+  ASSERT_GE(made.size(), 2u);
+  const HWND custom = made[0].window;
+  EXPECT_EQ(made[0].owner, host);
+  for (size_t i = 1; i < made.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(made[i].owner, custom);
+    EXPECT_FALSE(made[i].owner_enabled) << "a click on Custom Properties would be taken";
+  }
+  ASSERT_EQ(win::file_dialogs().size(), 2u);
+  for (const auto& d : win::file_dialogs()) EXPECT_EQ(d.owner, custom) << u8(d.title);
+  EXPECT_TRUE(IsWindowEnabled(host));
+  DestroyWindow(host);
+}
+
+// A data object that cannot be allocated skips its row; the others are written, the dialog ends with
+// OK and the host's window is enabled again.
+TEST_F(Custom_Properties, AllocationFailureInTheCommitSkipsTheRow) {
+  struct Failing : CDlgCustomSettings {
+    using CDlgCustomSettings::CDlgCustomSettings;
+    void DoDataExchange(CDataExchange* dx) override {
+      CDlgCustomSettings::DoDataExchange(dx);
+      if (!dx->m_bSaveAndValidate || !armed) return;
+      armed = false;
+#if KERVO_SERIES_MX_OBJECT_ALLOCATORS
+      kervo::morva::fail_object_allocation(0);
+#else
+      failing_size = sizeof(MX_Std_Long_Custom_Data);
+#endif
+    }
+    bool armed = true;
+  };
+  configure(4, 720.0f, {{u"GammaMode_720", 1}, {u"PlatenGapMode_360", 3}});
+  HWND host = CreateWindowExW(0, u"STATIC", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(host, nullptr);
+  CWnd owner;
+  owner.Attach(host);
+  INT_PTR result = 0;
+  {
+    Failing dialog(definition_, &owner);
+    result = run_dialog(dialog, "pick 1012 0\nclick 1");
+  }
+#if KERVO_SERIES_MX_OBJECT_ALLOCATORS
+  kervo::morva::fail_object_allocation(-1);
+#else
+  failing_size = 0;
+#endif
+  owner.Detach();
+  EXPECT_EQ(result, IDOK);
+  EXPECT_TRUE(IsWindowEnabled(host));
+  EXPECT_EQ(SettingsCommitted, 1);
+  EXPECT_EQ(item(u"GammaMode_720"), 0) << "a later row";
+  EXPECT_EQ(item(u"PlatenGapMode_360"), DefaultRecordOfPaper(1, false).gap) << "the last rows";
+  DestroyWindow(host);
 }
 
 // ---- Export and Import
@@ -602,11 +877,85 @@ TEST_F(Unsaved_Working_Copy, ImportAndExportWithoutAWorkingCopySayItIsKeptInMemo
   EXPECT_TRUE(fs::is_directory(working_copy_));
 }
 
+// Export and Import that cannot read or write a file say so and leave every file as it was; a file of
+// exactly the size the text holds is imported; a replace answered yes replaces.
+TEST_F(Export_Import, FilesThatCannotBeReadOrWrittenAndTheLimits) {
+  const std::string good = with_paper01_360("<gamma>0</gamma><bothway>1</bothway><inkdensity>-9</inkdensity>"
+                                            "<feedoffset>0</feedoffset><vacuum>0</vacuum><rolltension>0</rolltension>"
+                                            "<paperthick>1</paperthick><gap>0</gap><pagedrying>0</pagedrying>");
+  ASSERT_TRUE(run("click 1"));
+  const std::string before = read_bytes(working_copy_);
+
+  // Export over a name that a folder holds; then over a file of other bytes, answered yes.
+  fs::create_directories(out_ / "taken" / "kervoDurnv.px_");
+  EXPECT_TRUE(run("click 1034\nfile \"" + (out_ / "taken" / "other.px_").string() + "\"\nanswer ok\nclick 1"));
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0], replace_all(own(ui_string::export_failed), "%s", (out_ / "taken" / "kervoDurnv.px_").string()));
+  EXPECT_TRUE(fs::is_directory(out_ / "taken" / "kervoDurnv.px_"));
+  win::clear_message_boxes();
+  write_bytes(out_ / "kervoDurnv.px_", "other bytes");
+  EXPECT_TRUE(run("click 1034\nfile \"" + (out_ / "mine.px_").string() + "\"\nanswer yes\nclick 1"));
+  EXPECT_EQ(read_bytes(out_ / "kervoDurnv.px_"), read_bytes(working_copy_));
+  win::clear_message_boxes();
+
+  // Import of a folder's name; then the largest file the text holds.
+  fs::create_directories(out_ / "folder" / "kervoDurnv.px_");
+  EXPECT_FALSE(run("click 1033\nfile \"" + (out_ / "folder" / "kervoDurnv.px_").string() + "\"\nanswer ok\nclick 2"));
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0], own(ui_string::import_unreadable));
+  EXPECT_EQ(read_bytes(working_copy_), before);
+  win::clear_message_boxes();
+  const std::string largest = good + std::string(definition_text_size - 1 - good.size(), ' ');
+  fs::create_directories(out_ / "largest");
+  write_bytes(out_ / "largest" / "kervoDurnv.px_", largest);
+  EXPECT_TRUE(run("click 1033\nfile \"" + (out_ / "largest" / "kervoDurnv.px_").string() + "\"\nclick 1"));
+  EXPECT_TRUE(messages().empty()) << messages().front();
+  EXPECT_EQ(slot_values(0, 360.0f).inkdensity, -9);
+
+  // Import whose working copy cannot be written: a folder took its place after the dialog opened.
+  struct Blocked : CDlgCustomSettings {
+    using CDlgCustomSettings::CDlgCustomSettings;
+    BOOL OnInitDialog() override {
+      const BOOL result = CDlgCustomSettings::OnInitDialog();
+      fs::remove(path);
+      fs::create_directories(path);
+      return result;
+    }
+    fs::path path;
+  } dialog(definition_, nullptr);
+  dialog.path = working_copy_;
+  EXPECT_EQ(run_dialog(dialog, "click 1033\nfile \"" + (out_ / "largest" / "kervoDurnv.px_").string() + "\"\nanswer ok\nclick 2"), IDCANCEL);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0], replace_all(own(ui_string::import_failed), "%s", working_copy_.string()));
+  EXPECT_TRUE(fs::is_directory(working_copy_));
+  fs::remove(working_copy_);
+}
+
 // ---- help
 
 TEST_F(Custom_Properties, HelpButtonOpensTheTopicAndF1DoesNothing) {
+  // F1 that the dialog did not answer itself would reach the host's main window as ID_HELP.
+  static bool asked_for_help;
+  asked_for_help = false;
+  WNDCLASSW main_class{};
+  main_class.lpfnWndProc = [](HWND w, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
+    if (message == WM_COMMAND && LOWORD(wparam) == ID_HELP) asked_for_help = true;
+    return DefWindowProcW(w, message, wparam, lparam);
+  };
+  main_class.lpszClassName = u"Kervo test main window";
+  ASSERT_NE(RegisterClassW(&main_class), 0);
+  HWND host = CreateWindowExW(0, main_class.lpszClassName, u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                              nullptr, nullptr, nullptr);
+  CWnd main_window;
+  main_window.Attach(host);
+  Main_Window as_main(&main_window);
+
   const size_t before = kervo::mxhost::help_requests().size();
   EXPECT_FALSE(run("focus 1002\nkey f1\nclick 1003\nclick 2"));
+  EXPECT_FALSE(asked_for_help);
+  main_window.Detach();
+  DestroyWindow(host);
+  UnregisterClassW(main_class.lpszClassName, nullptr);
   ASSERT_EQ(kervo::mxhost::help_requests().size(), before + 1);
   const auto& request = kervo::mxhost::help_requests().back();
   EXPECT_EQ(u8(request.file), std::string("drv_kervo_Durnv_") + u8(kervo_deliverable_language) + ".chm");

@@ -149,6 +149,40 @@ TEST_F(OtherColours, NothingWithoutDefinitionParts) {
   }
 }
 
+// "InitColorDLL" runs once the library is loaded, also when it has no "DoColorDialog": the library's
+// window class, which only its initialisation registers then, exists afterwards.
+TEST_F(OtherColours, InitColorDllRunsAfterTheLoad) {
+  Colour_Library_Beside beside(variant("no_dialog"));
+  Colour_Lists_Dialog dialog(colour_definition({with_swap1(pale_red)}), with_swap1(pale_red));
+  auto swatches_registered = [] {
+    HWND w = CreateWindowExW(0, u"KervoColorSwatches", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    if (w) DestroyWindow(w);
+    return w != nullptr;
+  };
+  ASSERT_FALSE(swatches_registered());
+  run(dialog, "pick 1008 8");
+  ASSERT_NE(dialog.library.module, nullptr);
+  EXPECT_TRUE(swatches_registered());
+  EXPECT_EQ(dialog.close_ups, (std::vector<Close_Up>{{swap1, 8, pale_red, -1, -1}}));
+}
+
+// A filled list without a selection: its close-up changes nothing, entry 8 keeps its colour.
+TEST_F(OtherColours, CloseUpWithoutSelectionChangesNothing) {
+  Colour_Library_Beside beside(shipped());
+  struct Unselected : Colour_Lists_Dialog {
+    using Colour_Lists_Dialog::Colour_Lists_Dialog;
+    BOOL OnInitDialog() override {
+      const BOOL result = Colour_Lists_Dialog::OnInitDialog();
+      SendDlgItemMessage(colour_list_ids[swap1], CB_SETCURSEL, WPARAM(-1));
+      return result;
+    }
+  } dialog(colour_definition({with_swap1(pale_red)}), with_swap1(pale_red));
+  run(dialog, "dropdown 1008");
+  EXPECT_EQ(dialog.close_ups, (std::vector<Close_Up>{{swap1, -1, pale_red, -1, -1}}));
+  EXPECT_EQ(dialog.rows[swap1].color_value, pale_red);
+  EXPECT_EQ(dialog.library.module, nullptr);
+}
+
 // A "color.dll" in the current folder is not the colour dialog library.
 TEST_F(OtherColours, LibraryInTheCurrentFolderIsNotLoaded) {
   Colour_Library_Beside beside({});

@@ -51,6 +51,8 @@ AFX_PMSG message_function(F f) {
 #define ON_NOTIFY(wNotifyCode, id, memberFxn)                                    \
   {WM_NOTIFY, (WORD)(int)(wNotifyCode), (WORD)(id), (WORD)(id), AfxSigNotify_v, \
    kervo::mfc::message_function(static_cast<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(memberFxn))},
+// The command a window's help key sends the main window when nothing of its own answers it.
+#define ID_HELP 0xE146
 #define ON_WM_HELPINFO()                  \
   {WM_HELP, 0, 0, 0, AfxSig_bHELPINFO, \
    kervo::mfc::message_function(static_cast<BOOL (CWnd::*)(HELPINFO*)>(&ThisClass::OnHelpInfo))},

@@ -112,8 +112,11 @@ INT_PTR CDialog::DoModal() {
   } catch (CException* e) {
     e->Delete();
     m_nModalResult = -1;
+  } catch (...) {
+    // Whatever a handler threw, the owner must not be left disabled behind a dialog that is gone.
+    m_nModalResult = -1;
   }
-  m_nFlags &= ~WF_CONTINUEMODAL;
+  m_nFlags &= ~(WF_MODALLOOP | WF_CONTINUEMODAL);
   if (enable_owner) ::EnableWindow(owner, TRUE);
   if (owner && ::GetActiveWindow() != owner && ::IsWindowVisible(owner)) ::SetActiveWindow(owner);
   DestroyWindow();

@@ -128,6 +128,7 @@ BOOL CCmdTarget::OnCmdMsg(UINT id, int code, void* extra, void*) {
 // ---- CWnd ----
 
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
+ON_WM_HELPINFO()
 END_MESSAGE_MAP()
 
 CWnd::CWnd() : m_pModuleState(AfxGetModuleState()) {}
@@ -397,7 +398,16 @@ void CWnd::EndModalLoop(int result) {
 
 void CWnd::PostNcDestroy() {}
 
-BOOL CWnd::OnHelpInfo(HELPINFO*) { return static_cast<BOOL>(Default()); }
+// As the class library does: the help key on a top-level window that does not answer it itself asks
+// the main window for help; a child passes it on to its parent.
+BOOL CWnd::OnHelpInfo(HELPINFO*) {
+  if (!(GetStyle() & WS_CHILD))
+    if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd && main->m_hWnd != m_hWnd) {
+      main->SendMessage(WM_COMMAND, ID_HELP);
+      return TRUE;
+    }
+  return static_cast<BOOL>(Default());
+}
 
 LRESULT CWnd::Default() {
   const MSG& m = current_message();

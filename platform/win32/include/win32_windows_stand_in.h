@@ -50,6 +50,9 @@ WIN32_API void set_window_observer(Window_Observer observer);
 WIN32_API SIZE dialog_base_units(const std::u16string& face, int points);
 // Width and height in pixels of a line of text in that font, as the drawing lays it out ({0, 0} without a font).
 WIN32_API SIZE text_extent(const std::u16string& face, int points, std::u16string_view text);
+// How far that line's ink reaches, in pixels from where it starts: what a box must hold to show it
+// whole (the last character's advance may reach past its ink).
+WIN32_API int text_ink_width(const std::u16string& face, int points, std::u16string_view text);
 
 // A window and its visible descendants drawn as they would look, 0x00RRGGBB pixels, rows top down.
 // problems lists what could not be drawn (a missing bitmap, no font), so a test can insist on none.

@@ -36,7 +36,8 @@ std::u16string without_mnemonics(std::u16string_view text) {
 
 bool breaks_anywhere(char16_t c) { return c >= 0x2E80 && c < 0xFF00; }  // CJK and Hangul
 
-// Lines of a text broken at spaces (or between CJK characters) so that each fits the width.
+// Lines of a text broken at spaces (or between CJK characters) so that each fits the width. As on
+// Windows, a word wider than the line is not broken: it stays whole, and the box cuts it at the right.
 std::vector<std::u16string> wrap(Font& font, std::u16string_view text, int width) {
   std::vector<std::u16string> lines;
   size_t start = 0;
@@ -48,8 +49,12 @@ std::vector<std::u16string> wrap(Font& font, std::u16string_view text, int width
       if (text[end - 1] == u' ' || breaks_anywhere(text[end - 1]) || (end < text.size() && breaks_anywhere(text[end])))
         last_break = end;
     }
-    if (end < text.size() && text[end] != u'\n' && last_break != std::u16string_view::npos && last_break > start)
-      end = last_break;
+    if (end < text.size() && text[end] != u'\n') {
+      if (last_break != std::u16string_view::npos && last_break > start)
+        end = last_break;
+      else
+        while (end < text.size() && text[end] != u'\n' && text[end] != u' ' && !breaks_anywhere(text[end])) ++end;
+    }
     std::u16string line(text.substr(start, end - start));
     while (!line.empty() && line.back() == u' ') line.pop_back();
     lines.push_back(line);

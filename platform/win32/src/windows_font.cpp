@@ -1,4 +1,5 @@
 // Window text through FreeType: one face for every dialog font, a second for characters it lacks.
+#include <algorithm>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -71,6 +72,25 @@ class Freetype_Font final : public Font {
       if (FT_Face face = load(next_code_point(text, i), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP))
         total += face->glyph->advance.x;
     return rounded(total);
+  }
+
+  int ink_width(std::u16string_view text) override {
+    std::lock_guard lock(font_mutex);
+    int right = 0;
+    FT_Pos pen = 0;
+    for (size_t i = 0; i < text.size();) {
+      FT_Face face = load(next_code_point(text, i), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_RENDER);
+      if (face && face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) face = nullptr;
+      if (!face) continue;
+      const FT_GlyphSlot g = face->glyph;
+      const FT_Bitmap& b = g->bitmap;
+      const int left = rounded(pen) + g->bitmap_left;
+      for (unsigned col = 0; col < b.width; ++col)
+        for (unsigned row = 0; row < b.rows; ++row)
+          if (b.buffer[row * b.pitch + col] >= 128) right = std::max(right, left + static_cast<int>(col) + 1);
+      pen += g->advance.x;
+    }
+    return right;
   }
 
   char32_t draw(Canvas& canvas, int x, int baseline, std::u16string_view text, uint32_t color) override {
@@ -148,6 +168,11 @@ SIZE dialog_base_units(const std::u16string& face, int points) {
   SIZE letters = text_extent(face, points, u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   if (letters.cy == 0) return {8, 16};
   return {(letters.cx / 26 + 1) / 2, letters.cy};
+}
+
+int text_ink_width(const std::u16string&, int points, std::u16string_view text) {
+  auto font = font_at(font_pixels(points > 0 ? points : default_font.points), nullptr);
+  return font ? font->ink_width(text) : 0;
 }
 
 SIZE text_extent(const std::u16string&, int points, std::u16string_view text) {

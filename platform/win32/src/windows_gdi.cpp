@@ -15,6 +15,8 @@ struct Gdi_Object {
   COLORREF colour = 0;
   bool hollow = false;
   bool stock = false;
+  // A palette still selected when its context was deleted: it stays in use and cannot be deleted.
+  bool left_selected = false;
   std::vector<PALETTEENTRY> entries;
   Dialog_Font font;
 };
@@ -289,7 +291,13 @@ HDC CreateCompatibleDC(HDC) {
   return add_context(std::move(dc));
 }
 
-BOOL DeleteDC(HDC dc) { return contexts.erase(reinterpret_cast<uintptr_t>(dc)) ? TRUE : FALSE; }
+BOOL DeleteDC(HDC dc) {
+  Device_Context* d = context(dc);
+  if (!d) return FALSE;
+  if (Gdi_Object* p = object(d->palette); p && !p->stock) p->left_selected = true;
+  contexts.erase(reinterpret_cast<uintptr_t>(dc));
+  return TRUE;
+}
 
 HDC BeginPaint(HWND window, LPPAINTSTRUCT paint) {
   auto w = find_window(window);
@@ -385,7 +393,7 @@ BOOL DeleteObject(HGDIOBJ handle) {
   Gdi_Object* o = object(handle);
   if (!o) return FALSE;
   if (o->stock) return TRUE;
-  if (selected_anywhere(handle)) return FALSE;
+  if (o->left_selected || selected_anywhere(handle)) return FALSE;
   objects.erase(reinterpret_cast<uintptr_t>(handle));
   return TRUE;
 }

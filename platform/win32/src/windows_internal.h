@@ -130,6 +130,8 @@ class Font {
   virtual int ascent() const = 0;
   virtual int height() const = 0;
   virtual int width(std::u16string_view text) = 0;
+  // From the pen's start to the right edge of the last column that takes ink, as draw() places it.
+  virtual int ink_width(std::u16string_view text) = 0;
   // Answers the first character that no font has (drawn as the missing-glyph box), else 0.
   virtual char32_t draw(Canvas& canvas, int x, int baseline, std::u16string_view text, uint32_t color) = 0;
 };
