@@ -339,6 +339,15 @@ std::string detail_of(const std::string& text) {
   return "accepted";
 }
 
+std::string detail_of_budget(const std::string& text, std::size_t budget) {
+  try {
+    Dxf_File::parse(text, "budget.dxf", budget);
+  } catch (const Dxf_Error& e) {
+    return e.detail();
+  }
+  return "accepted";
+}
+
 TEST(DxfLimits, BlocksNestMaxBlockDepthDeepAndNoDeeper) {
   const int depth = Dxf_File::max_block_depth;
   const Drawing d = Dxf_File::parse(block_chain(depth), "deep.dxf").drawing();
@@ -353,25 +362,73 @@ TEST(DxfLimits, BlocksNestMaxBlockDepthDeepAndNoDeeper) {
   EXPECT_NE(detail_of(text).find(too_deep), std::string::npos);
 }
 
-TEST(DxfLimits, ExpansionBeyondMaxPrimitivesIsRefusedWithItsCount) {
+TEST(DxfLimits, ExpansionBeyondMaxInsertedIsRefusedWithItsCount) {
   const std::string one_line = block("L", 0, 0, line(0, 0, 1, 1));
   const auto array = [&](int cols, int rows) {
     return dxf("0\nINSERT\n8\n0\n2\nL\n10\n0\n20\n0\n70\n" + std::to_string(cols) + "\n71\n" +
                    std::to_string(rows) + "\n44\n2\n45\n2\n",
                "", one_line);
   };
-  EXPECT_NE(detail_of(array(32767, 32767)).find("expands to 1073676289 primitives"), std::string::npos);
-  EXPECT_NE(detail_of(array(1000, 1001)).find("expands to 1001000 primitives"), std::string::npos);
-  // Twelve levels of 2 x 2 arrays: 4^12 copies of one line.
+  const std::string limit = "more than the " + std::to_string(Dxf_File::max_inserted) + " INSERTs may add to a drawing";
+  EXPECT_NE(detail_of(array(32767, 32767)).find("INSERTs expand to 1073676289 primitives, " + limit), std::string::npos);
+  EXPECT_NE(detail_of(array(10000, 5001)).find("expand to 50010000 primitives"), std::string::npos);
+  // Thirteen levels of 2 x 2 arrays: 4^13 copies of one line.
   std::string blocks = one_line;
-  for (int level = 1; level <= 12; ++level)
+  for (int level = 1; level <= 13; ++level)
     blocks += block("A" + std::to_string(level), 0, 0,
                     "0\nINSERT\n8\n0\n2\n" + (level == 1 ? std::string("L") : "A" + std::to_string(level - 1)) +
                         "\n10\n0\n20\n0\n70\n2\n71\n2\n44\n1\n45\n1\n");
-  EXPECT_NE(detail_of(dxf("0\nINSERT\n8\n0\n2\nA12\n10\n0\n20\n0\n", "", blocks)).find("expands to 16777216 primitives"),
+  EXPECT_NE(detail_of(dxf("0\nINSERT\n8\n0\n2\nA13\n10\n0\n20\n0\n", "", blocks)).find("expand to 67108864 primitives"),
             std::string::npos);
   const Dxf_File fine = Dxf_File::parse(array(100, 100), "fine.dxf");
   EXPECT_EQ(fine.drawing().polylines.size(), 10000u);
+}
+
+// The limit on INSERTs is not one on size: a drawing of more plain entities than it, read from a file in
+// pieces, is drawn whole; only what the entities take in memory is held to a budget.
+TEST(DxfLimits, PlainEntitiesAreLimitedByMemoryOnly) {
+  const auto dir = std::filesystem::path(KERVO_TEST_DIR) / "scratch" / "dxf_plain_entities";
+  std::filesystem::create_directories(dir);
+  const std::size_t count = 1'000'001;
+  {
+    std::ofstream out(dir / "lines.dxf", std::ios::binary);
+    out << "0\nSECTION\n2\nENTITIES\n";
+    for (std::size_t i = 0; i < count; ++i) out << "0\nLINE\n10\n" << i % 1000 << "\n20\n" << i / 1000 << "\n11\n0\n21\n0\n";
+    out << "0\nENDSEC\n0\nEOF\n";
+  }
+  const Dxf_File f = Dxf_File::load(dir / "lines.dxf");
+  EXPECT_EQ(f.extents().max.x, 999);
+  EXPECT_EQ(f.extents().max.y, 1000);
+  std::size_t lines = 0;
+  Point last;
+  struct Count : Drawing_Sink {
+    std::size_t& lines;
+    Point& last;
+    Count(std::size_t& l, Point& p) : lines(l), last(p) {}
+    void polygon(const Polygon&) override {}
+    void polyline(const Polyline& l) override { ++lines, last = l.points.front(); }
+    void dot(const Dot&) override {}
+  } counting(lines, last);
+  f.draw({}, counting);
+  EXPECT_EQ(lines, count);
+  EXPECT_EQ(last, (Point{0, 1000}));
+  try {
+    Dxf_File::load(dir / "lines.dxf", 10 << 20);
+    FAIL() << "no error";
+  } catch (const Dxf_Error& e) {
+    EXPECT_EQ(e.detail(), "the drawing's entities need 38.1 MB of memory, more than the 10.0 MB a drawing may take; "
+                          "they pass it here");
+    EXPECT_EQ(e.line(), 4 + 10 * (10 << 20) / 40 + 1);  // the first line of the first entity not kept
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(DxfLimits, BlockContentCountsAgainstTheMemoryBudget) {
+  std::string body;
+  for (int i = 0; i < 200; ++i) body += line(i, 0, i, 1);
+  const std::string text = dxf("0\nINSERT\n8\n0\n2\nB\n10\n0\n20\n0\n", "", block("B", 0, 0, body));
+  EXPECT_EQ(Dxf_File::parse(text, "block.dxf").drawing().polylines.size(), 200u);
+  EXPECT_NE(detail_of_budget(text, 20'000).find("more than the 0.0 MB a drawing may take"), std::string::npos);
 }
 
 // ---- layers, colours and line weights ---------------------------------------------------------------------

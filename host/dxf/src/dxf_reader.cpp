@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <variant>
@@ -58,9 +59,23 @@ double real(const std::string& text) {
   return value;
 }
 
+bool identity(const Affine& t) { return t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1 && t.e == 0 && t.f == 0; }
+
+// A path that flattens to its two end points and nothing else.
+bool plain_line(const Entity& e) {
+  const auto* curve = std::get_if<Curve>(&e.shape);
+  const auto* path = curve ? std::get_if<Path>(curve) : nullptr;
+  if (!path || path->closed || path->v.size() != 2 || !identity(e.ocs)) return false;
+  for (const Vertex& v : path->v)
+    if (v.bulge != 0 || v.w0 != 0 || v.w1 != 0) return false;
+  return true;
+}
+
 class Reader : public DL_CreationAdapter {
  public:
-  explicit Reader(Dxf_Content& content) : c_(content) {}
+  Reader(Dxf_Content& content, std::size_t budget) : c_(content), budget_(budget) {}
+
+  std::size_t first_not_kept() const { return first_not_kept_; }
 
   void see(const Group& g) {
     if (g.code == 0) {
@@ -220,7 +235,32 @@ class Reader : public DL_CreationAdapter {
       ++c_.skipped["paper space"];
       return;
     }
-    (block_ ? block_->entities : c_.entities).push_back(std::move(e));
+    const bool line = !block_ && plain_line(e);
+    c_.bytes += line ? sizeof(Line_Entity) : entity_bytes(e);
+    if (c_.bytes > budget_) {
+      if (!first_not_kept_) first_not_kept_ = e.line;
+      return;
+    }
+    if (block_) {
+      block_->entities.push_back(std::move(e));
+      return;
+    }
+    if (c_.runs.empty() || c_.runs.back().lines != line) c_.runs.push_back({line, 0});
+    ++c_.runs.back().count;
+    if (!line) {
+      c_.entities.push_back(std::move(e));
+      return;
+    }
+    const auto& v = std::get<Path>(std::get<Curve>(e.shape)).v;
+    constexpr std::size_t last_line = std::numeric_limits<std::uint32_t>::max();
+    c_.lines.push_back({v[0].p, v[1].p, attr_id(e.attr), static_cast<std::uint32_t>(std::min(e.line, last_line))});
+  }
+
+  std::uint32_t attr_id(const Attr& a) {
+    if (last_attr_ < c_.line_attrs.size() && c_.line_attrs[last_attr_] == a) return last_attr_;
+    const auto [it, added] = attr_ids_.try_emplace(a, static_cast<std::uint32_t>(c_.line_attrs.size()));
+    if (added) c_.line_attrs.push_back(a);
+    return last_attr_ = it->second;
   }
 
   void add(Shape shape, bool uses_ocs) {
@@ -291,6 +331,10 @@ class Reader : public DL_CreationAdapter {
   }
 
   Dxf_Content& c_;
+  std::size_t budget_;
+  std::size_t first_not_kept_ = 0;
+  std::map<Attr, std::uint32_t> attr_ids_;
+  std::uint32_t last_attr_ = std::numeric_limits<std::uint32_t>::max();
   Raw current_, finished_;
   std::optional<Raw> poly_;
   Raw spline_;
@@ -301,32 +345,64 @@ class Reader : public DL_CreationAdapter {
   std::optional<Entity> open_;
 };
 
-// The library reads lines of limited length; only texts, which are not drawn, come near it.
-std::string normalised(const std::vector<Group>& groups) {
-  constexpr std::size_t max_value = DL_DXF_MAXLINE - 24;
-  std::string text;
-  for (const auto& g : groups) {
-    text += std::to_string(g.code);
-    text += '\n';
-    text.append(g.value, 0, max_value);
-    text += '\n';
-  }
-  return text;
-}
-
 }  // namespace
 
-void read_entities(const std::vector<Group>& groups, Dxf_Content& content) {
-  DL_Dxf dxf;
-  Reader reader(content);
-  std::istringstream nothing;
-  dxf.in(nothing, &reader);  // resets the library's reading state
-  std::istringstream stream(normalised(groups));
-  for (const auto& g : groups) {
-    reader.see(g);
-    dxf.readDxfGroups(stream, &reader);
+// The library reads a group from a stream, keeping what it read for the handlers to look at, so
+// each group is handed over as its own two lines.
+class Group_Text : public std::streambuf {
+ public:
+  void set(std::string& text) { setg(text.data(), text.data(), text.data() + text.size()); }
+};
+
+struct Entity_Reader::State {
+  State(Dxf_Content& content, std::size_t budget) : reader(content, budget) {
+    std::istringstream nothing;
+    dxf.in(nothing, &reader);  // resets the library's reading state
   }
-  reader.finish();
+  DL_Dxf dxf;
+  Reader reader;
+  std::string text;
+  Group_Text buffer;
+  std::istream stream{&buffer};
+};
+
+Entity_Reader::Entity_Reader(Dxf_Content& content, std::size_t budget)
+    : state_(std::make_unique<State>(content, budget)) {}
+Entity_Reader::~Entity_Reader() = default;
+
+// The library reads lines of limited length; only texts, which are not drawn, come near it.
+void Entity_Reader::group(const Group& g) {
+  constexpr std::size_t max_value = DL_DXF_MAXLINE - 24;
+  State& s = *state_;
+  s.reader.see(g);
+  s.text = std::to_string(g.code);
+  s.text += '\n';
+  s.text.append(g.value, 0, max_value);
+  s.text += '\n';
+  s.buffer.set(s.text);
+  s.stream.clear();
+  s.dxf.readDxfGroups(s.stream, &s.reader);
+}
+
+void Entity_Reader::finish() { state_->reader.finish(); }
+std::size_t Entity_Reader::first_not_kept() const { return state_->reader.first_not_kept(); }
+
+std::size_t entity_bytes(const Entity& e) {
+  std::size_t bytes = sizeof(Entity) + (e.attr.layer.size() > 15 ? e.attr.layer.capacity() + 1 : 0);
+  const auto curve_bytes = [](const Curve& c) {
+    if (const auto* p = std::get_if<Path>(&c)) return p->v.capacity() * sizeof(Vertex);
+    if (const auto* n = std::get_if<Nurbs>(&c))
+      return n->control.capacity() * sizeof(Point) + (n->weights.capacity() + n->knots.capacity()) * sizeof(double);
+    return std::size_t{0};
+  };
+  if (const auto* c = std::get_if<Curve>(&e.shape)) bytes += curve_bytes(*c);
+  if (const auto* f = std::get_if<Fill>(&e.shape))
+    for (const auto& ring : f->rings) {
+      bytes += sizeof ring + ring.capacity() * sizeof(Curve);
+      for (const Curve& c : ring) bytes += curve_bytes(c);
+    }
+  if (const auto* i = std::get_if<Insert>(&e.shape)) bytes += i->block.size() > 15 ? i->block.capacity() + 1 : 0;
+  return bytes;
 }
 
 }  // namespace kervo::dxf

@@ -1,6 +1,8 @@
 // What a read DXF file holds before it is drawn: layers, block definitions and entities in drawing units.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <variant>
@@ -16,6 +18,7 @@ struct Attr {
   int color = 256;    // 0 BYBLOCK, 256 BYLAYER
   int color24 = -1;   // 0xRRGGBB, -1 when not given
   int weight = -1;    // hundredths of a mm; -1 BYLAYER, -2 BYBLOCK, -3 default
+  auto operator<=>(const Attr&) const = default;
 };
 
 struct Vertex {
@@ -67,12 +70,18 @@ struct Block {
   std::vector<Entity> entities;
 };
 
-// A drawn entity where block expansion puts it, its colour and weight resolved.
-struct Placed {
-  const Entity* entity = nullptr;
-  Affine t;
-  Rgb color;
-  double weight_mm = -1;  // negative: the default weight of the flattening
+// A LINE of the drawing itself, the bulk of a large drawing, in 40 bytes: its attributes are one of
+// the drawing's few combinations. A line number past 32 bits is kept as the largest that fits.
+struct Line_Entity {
+  Point from, to;
+  std::uint32_t attr = 0;  // into Dxf_Content::line_attrs
+  std::uint32_t line = 0;
+};
+
+// Consecutive entities of the drawing that are kept in the same list.
+struct Run {
+  bool lines = false;  // Dxf_Content::lines, else Dxf_Content::entities
+  std::size_t count = 0;
 };
 
 struct Dxf_Content {
@@ -80,9 +89,17 @@ struct Dxf_Content {
   std::map<std::string, int> skipped;
   std::map<std::string, Layer> layers;
   std::map<std::string, Block> blocks;
-  std::vector<Entity> entities;
-  std::vector<Placed> placed;  // points into `entities` and `blocks`, which do not change after reading
+  // The drawing's own entities in file order: `runs` take turns from `lines` and `entities`.
+  // Deques: a growing list is never copied, so reading takes no more than the list.
+  std::deque<Line_Entity> lines;
+  std::vector<Attr> line_attrs;
+  std::deque<Entity> entities;
+  std::vector<Run> runs;
+  std::size_t bytes = 0;  // what the entities read so far take, the ones not kept past the budget included
   Extents extents;
 };
+
+// About what an entity takes in memory, its own lists included.
+std::size_t entity_bytes(const Entity& e);
 
 }  // namespace kervo::dxf
