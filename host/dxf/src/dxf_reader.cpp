@@ -126,8 +126,24 @@ class Reader : public DL_CreationAdapter {
 
   void addPoint(const DL_PointData& d) override { add(Dot_Shape{{d.x, d.y}}, false); }
   void addLine(const DL_LineData& d) override {
+    if (read_line_) {
+      close_open();
+      Entity e = std::move(read_line_->entity);
+      const bool paper_space = read_line_->paper_space;
+      read_line_.reset();
+      store(std::move(e), paper_space);
+      return;
+    }
     add(Curve{Path{{{{d.x1, d.y1}}, {{d.x2, d.y2}}}, false}}, false);
   }
+
+  // A LINE whose groups were read here rather than by the library; the library's call for it
+  // takes this one instead.
+  struct Read_Line {
+    Entity entity;
+    bool paper_space = false;
+  };
+  void line_read(Read_Line line) { read_line_ = std::move(line); }
   void addArc(const DL_ArcData& d) override {
     const double r = d.radius, a1 = radians(d.angle1), a2 = radians(d.angle2);
     add(Curve{Arc_Shape{{{d.cx, d.cy}, {r, 0}, {0, r}, a1, positive_sweep_end(a1, a2)}, false}}, true);
@@ -230,8 +246,10 @@ class Reader : public DL_CreationAdapter {
     return e;
   }
 
-  void store(Entity e) {
-    if (attributes.isInPaperSpace()) {
+  void store(Entity e) { store(std::move(e), attributes.isInPaperSpace()); }
+
+  void store(Entity e, bool paper_space) {
+    if (paper_space) {
       ++c_.skipped["paper space"];
       return;
     }
@@ -343,7 +361,17 @@ class Reader : public DL_CreationAdapter {
   bool ring_has_polyline_ = false;
   Block* block_ = nullptr;
   std::optional<Entity> open_;
+  std::optional<Read_Line> read_line_;
 };
+
+// What the library makes of a value, as getIntValue and getRealValue read it; false where a real
+// does not read as one whole number.
+int library_int(const std::string& value) { return static_cast<int>(std::strtol(value.c_str(), nullptr, 10)); }
+bool library_real(std::string_view value, double& out) {
+  if (!value.empty() && value.front() == '+') value.remove_prefix(1);
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), out);
+  return ec == std::errc() && end == value.data() + value.size();
+}
 
 }  // namespace
 
@@ -359,29 +387,95 @@ struct Entity_Reader::State {
     std::istringstream nothing;
     dxf.in(nothing, &reader);  // resets the library's reading state
   }
+
+  void pass(const Group& g) {
+    constexpr std::size_t max_value = DL_DXF_MAXLINE - 24;
+    reader.see(g);
+    text = std::to_string(g.code);
+    text += '\n';
+    text.append(g.value, 0, max_value);
+    text += '\n';
+    buffer.set(text);
+    stream.clear();
+    dxf.readDxfGroups(stream, &reader);
+  }
+
+  // The library reads a number through a string stream of its own, which makes LINEs, the bulk of a
+  // large drawing, slow to read; their groups are read here, and handed to the library after all
+  // when one holds anything else than the plain fields of a line.
+  void end_line() {
+    Reader::Read_Line line;
+    line.entity.line = line_start;
+    Attr& a = line.entity.attr;
+    double xy[4] = {0, 0, 0, 0};
+    bool has_weight = false;
+    bool plain = true;
+    for (std::size_t i = 0; i < line_groups_used; ++i) {
+      const Group& g = line_groups[i];
+      const std::string value = library_value(g.value);
+      switch (g.code) {
+        case 8: a.layer = value; break;
+        case 62: a.color = library_int(value); break;
+        case 420: a.color24 = library_int(value); break;
+        case 370: a.weight = library_int(value), has_weight = true; break;
+        case 67: line.paper_space = library_int(value) != 0; break;
+        case 10: plain = plain && library_real(value, xy[0]); break;
+        case 20: plain = plain && library_real(value, xy[1]); break;
+        case 11: plain = plain && library_real(value, xy[2]); break;
+        case 21: plain = plain && library_real(value, xy[3]); break;
+        case 5: case 6: case 30: case 31: case 39: case 48: case 100: case 210: case 220: case 230: case 330: break;
+        default: plain = false;
+      }
+    }
+    if (!has_weight) a.weight = -1;
+    if (plain) {
+      line.entity.shape = Curve{Path{{{{xy[0], xy[1]}}, {{xy[2], xy[3]}}}, false}};
+      reader.line_read(std::move(line));
+    } else {
+      for (std::size_t i = 0; i < line_groups_used; ++i) pass(line_groups[i]);
+    }
+    line_groups_used = 0;
+  }
+
+  // What the library keeps of a value: up to its first NUL, without line ends after that.
+  static std::string library_value(const std::string& value) {
+    constexpr std::size_t max_value = DL_DXF_MAXLINE - 24;
+    std::string kept = value.substr(0, std::min(max_value, value.find('\0')));
+    while (!kept.empty() && (kept.back() == '\r' || kept.back() == '\n')) kept.pop_back();
+    return kept;
+  }
+
   DL_Dxf dxf;
   Reader reader;
   std::string text;
   Group_Text buffer;
   std::istream stream{&buffer};
+  bool in_line = false;
+  std::size_t line_start = 0;
+  std::vector<Group> line_groups;  // of the LINE being read, reused
+  std::size_t line_groups_used = 0;
 };
 
 Entity_Reader::Entity_Reader(Dxf_Content& content, std::size_t budget)
     : state_(std::make_unique<State>(content, budget)) {}
 Entity_Reader::~Entity_Reader() = default;
 
-// The library reads lines of limited length; only texts, which are not drawn, come near it.
 void Entity_Reader::group(const Group& g) {
-  constexpr std::size_t max_value = DL_DXF_MAXLINE - 24;
   State& s = *state_;
-  s.reader.see(g);
-  s.text = std::to_string(g.code);
-  s.text += '\n';
-  s.text.append(g.value, 0, max_value);
-  s.text += '\n';
-  s.buffer.set(s.text);
-  s.stream.clear();
-  s.dxf.readDxfGroups(s.stream, &s.reader);
+  if (s.in_line && g.code != 0) {
+    if (s.line_groups_used == s.line_groups.size()) s.line_groups.emplace_back();
+    s.line_groups[s.line_groups_used++] = g;
+    return;
+  }
+  if (s.in_line) {
+    s.end_line();
+    s.in_line = false;
+  }
+  s.pass(g);
+  if (g.code == 0 && g.value == "LINE") {
+    s.in_line = true;
+    s.line_start = g.line;
+  }
 }
 
 void Entity_Reader::finish() { state_->reader.finish(); }
