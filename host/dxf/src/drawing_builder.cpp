@@ -122,7 +122,7 @@ class Walker {
       const Layer* layer = find_layer(a.layer);
       styles.push_back({layer && (layer->frozen || layer->off), color(a, layer, top_), weight(a, layer, top_)});
     }
-    auto line = c_.lines.begin();
+    std::size_t line = 0;
     auto entity = c_.entities.begin();
     for (const Run& run : c_.runs) {
       for (std::size_t i = 0; i < run.count; ++i) {
@@ -130,7 +130,7 @@ class Walker {
           emit(*entity++, top_);
           continue;
         }
-        const Line_Entity& l = *line++;
+        const Line_Entity& l = c_.lines[line++];
         const Style& s = styles[l.attr];
         if (!s.hidden) v_.line(l, s.color, s.weight_mm);
       }

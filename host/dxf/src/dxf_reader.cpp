@@ -126,24 +126,40 @@ class Reader : public DL_CreationAdapter {
 
   void addPoint(const DL_PointData& d) override { add(Dot_Shape{{d.x, d.y}}, false); }
   void addLine(const DL_LineData& d) override {
-    if (read_line_) {
-      close_open();
-      Entity e = std::move(read_line_->entity);
-      const bool paper_space = read_line_->paper_space;
-      read_line_.reset();
-      store(std::move(e), paper_space);
-      return;
+    if (read_line_)
+      take_line();
+    else
+      add(Curve{Path{{{{d.x1, d.y1}}, {{d.x2, d.y2}}}, false}}, false);
+  }
+
+  bool line_pending() const { return read_line_.has_value(); }
+  void take_line() {
+    close_open();
+    const Read_Line line = std::move(*read_line_);
+    read_line_.reset();
+    if (line.paper_space) {
+      ++c_.skipped["paper space"];
+    } else if (block_) {
+      Entity e;
+      e.attr = line.attr;
+      e.shape = Curve{Path{{{line.from}, {line.to}}, false}};
+      e.line = line.line;
+      store(std::move(e), false);
+    } else {
+      keep_line(line.attr, line.from, line.to, line.line);
     }
-    add(Curve{Path{{{{d.x1, d.y1}}, {{d.x2, d.y2}}}, false}}, false);
   }
 
   // A LINE whose groups were read here rather than by the library; the library's call for it
   // takes this one instead.
   struct Read_Line {
-    Entity entity;
+    Attr attr;
+    Point from, to;
+    std::size_t line = 0;
     bool paper_space = false;
   };
   void line_read(Read_Line line) { read_line_ = std::move(line); }
+
   void addArc(const DL_ArcData& d) override {
     const double r = d.radius, a1 = radians(d.angle1), a2 = radians(d.angle2);
     add(Curve{Arc_Shape{{{d.cx, d.cy}, {r, 0}, {0, r}, a1, positive_sweep_end(a1, a2)}, false}}, true);
@@ -263,15 +279,34 @@ class Reader : public DL_CreationAdapter {
       block_->entities.push_back(std::move(e));
       return;
     }
-    if (c_.runs.empty() || c_.runs.back().lines != line) c_.runs.push_back({line, 0});
-    ++c_.runs.back().count;
-    if (!line) {
-      c_.entities.push_back(std::move(e));
+    if (line) {
+      const auto& v = std::get<Path>(std::get<Curve>(e.shape)).v;
+      add_to_run(true);
+      c_.lines.push_back({v[0].p, v[1].p, attr_id(e.attr), line_number(e.line)});
       return;
     }
-    const auto& v = std::get<Path>(std::get<Curve>(e.shape)).v;
-    constexpr std::size_t last_line = std::numeric_limits<std::uint32_t>::max();
-    c_.lines.push_back({v[0].p, v[1].p, attr_id(e.attr), static_cast<std::uint32_t>(std::min(e.line, last_line))});
+    add_to_run(false);
+    c_.entities.push_back(std::move(e));
+  }
+
+  void keep_line(const Attr& attr, Point from, Point to, std::size_t line) {
+    c_.bytes += sizeof(Line_Entity);
+    if (c_.bytes > budget_) {
+      if (!first_not_kept_) first_not_kept_ = line;
+      return;
+    }
+    add_to_run(true);
+    c_.lines.push_back({from, to, attr_id(attr), line_number(line)});
+  }
+
+  void add_to_run(bool line) {
+    if (c_.runs.empty() || c_.runs.back().lines != line) c_.runs.push_back({line, 0});
+    ++c_.runs.back().count;
+  }
+
+  static std::uint32_t line_number(std::size_t line) {
+    constexpr std::size_t last = std::numeric_limits<std::uint32_t>::max();
+    return static_cast<std::uint32_t>(std::min(line, last));
   }
 
   std::uint32_t attr_id(const Attr& a) {
@@ -364,14 +399,8 @@ class Reader : public DL_CreationAdapter {
   std::optional<Read_Line> read_line_;
 };
 
-// What the library makes of a value, as getIntValue and getRealValue read it; false where a real
-// does not read as one whole number.
+// What the library makes of an integer value.
 int library_int(const std::string& value) { return static_cast<int>(std::strtol(value.c_str(), nullptr, 10)); }
-bool library_real(std::string_view value, double& out) {
-  if (!value.empty() && value.front() == '+') value.remove_prefix(1);
-  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), out);
-  return ec == std::errc() && end == value.data() + value.size();
-}
 
 }  // namespace
 
@@ -405,31 +434,36 @@ struct Entity_Reader::State {
   // when one holds anything else than the plain fields of a line.
   void end_line() {
     Reader::Read_Line line;
-    line.entity.line = line_start;
-    Attr& a = line.entity.attr;
+    line.line = line_start;
+    Attr& a = line.attr;
     double xy[4] = {0, 0, 0, 0};
     bool has_weight = false;
     bool plain = true;
+    constexpr std::size_t max_value = DL_DXF_MAXLINE - 24;
     for (std::size_t i = 0; i < line_groups_used; ++i) {
       const Group& g = line_groups[i];
-      const std::string value = library_value(g.value);
+      // A real the library would read cut short is left to it.
+      const bool whole = g.value.size() <= max_value;
+      if (g.code >= 10 && g.code <= 21) {
+        if (g.code % 10 > 1 || !whole) plain = false;
+        else xy[(g.code % 10) * 2 + g.code / 10 - 1] = g.real;  // 10, 20, 11, 21
+        continue;
+      }
+      library_value(g.value, value);
       switch (g.code) {
         case 8: a.layer = value; break;
         case 62: a.color = library_int(value); break;
         case 420: a.color24 = library_int(value); break;
         case 370: a.weight = library_int(value), has_weight = true; break;
         case 67: line.paper_space = library_int(value) != 0; break;
-        case 10: plain = plain && library_real(value, xy[0]); break;
-        case 20: plain = plain && library_real(value, xy[1]); break;
-        case 11: plain = plain && library_real(value, xy[2]); break;
-        case 21: plain = plain && library_real(value, xy[3]); break;
         case 5: case 6: case 30: case 31: case 39: case 48: case 100: case 210: case 220: case 230: case 330: break;
         default: plain = false;
       }
     }
     if (!has_weight) a.weight = -1;
     if (plain) {
-      line.entity.shape = Curve{Path{{{{xy[0], xy[1]}}, {{xy[2], xy[3]}}}, false}};
+      line.from = {xy[0], xy[1]};
+      line.to = {xy[2], xy[3]};
       reader.line_read(std::move(line));
     } else {
       for (std::size_t i = 0; i < line_groups_used; ++i) pass(line_groups[i]);
@@ -438,11 +472,10 @@ struct Entity_Reader::State {
   }
 
   // What the library keeps of a value: up to its first NUL, without line ends after that.
-  static std::string library_value(const std::string& value) {
+  static void library_value(const std::string& value, std::string& kept) {
     constexpr std::size_t max_value = DL_DXF_MAXLINE - 24;
-    std::string kept = value.substr(0, std::min(max_value, value.find('\0')));
+    kept.assign(value, 0, std::min(max_value, value.find('\0')));
     while (!kept.empty() && (kept.back() == '\r' || kept.back() == '\n')) kept.pop_back();
-    return kept;
   }
 
   DL_Dxf dxf;
@@ -453,6 +486,7 @@ struct Entity_Reader::State {
   bool in_line = false;
   std::size_t line_start = 0;
   std::vector<Group> line_groups;  // of the LINE being read, reused
+  std::string value;
   std::size_t line_groups_used = 0;
 };
 
@@ -470,6 +504,14 @@ void Entity_Reader::group(const Group& g) {
   if (s.in_line) {
     s.end_line();
     s.in_line = false;
+    // The library would end the LINE read here and start the next one, its state as before.
+    if (g.value == "LINE" && s.reader.line_pending()) {
+      s.reader.see(g);
+      s.reader.take_line();
+      s.in_line = true;
+      s.line_start = g.line;
+      return;
+    }
   }
   s.pass(g);
   if (g.code == 0 && g.value == "LINE") {

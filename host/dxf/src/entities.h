@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <string>
 #include <variant>
 #include <vector>
@@ -78,6 +81,29 @@ struct Line_Entity {
   std::uint32_t line = 0;
 };
 
+// A list of plain values grown a block at a time: growing it never copies it, seldom allocates and
+// touches no memory before an entry is written there.
+template <class T>
+class Block_List {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  static constexpr std::size_t per_block = 1 << 16;
+  void push_back(const T& value) {
+    if (size_ % per_block == 0) blocks_.emplace_back(new std::byte[per_block * sizeof(T)]);
+    new (blocks_.back().get() + size_ % per_block * sizeof(T)) T(value);
+    ++size_;
+  }
+  std::size_t size() const { return size_; }
+  const T& operator[](std::size_t i) const {
+    return *std::launder(reinterpret_cast<const T*>(blocks_[i / per_block].get() + i % per_block * sizeof(T)));
+  }
+
+ private:
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::size_t size_ = 0;
+};
+
 // Consecutive entities of the drawing that are kept in the same list.
 struct Run {
   bool lines = false;  // Dxf_Content::lines, else Dxf_Content::entities
@@ -90,8 +116,8 @@ struct Dxf_Content {
   std::map<std::string, Layer> layers;
   std::map<std::string, Block> blocks;
   // The drawing's own entities in file order: `runs` take turns from `lines` and `entities`.
-  // Deques: a growing list is never copied, so reading takes no more than the list.
-  std::deque<Line_Entity> lines;
+  // Growing lists that are never copied, so reading takes no more than the lists.
+  Block_List<Line_Entity> lines;
   std::vector<Attr> line_attrs;
   std::deque<Entity> entities;
   std::vector<Run> runs;

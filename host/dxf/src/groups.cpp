@@ -91,6 +91,7 @@ class Scanner {
     double real = 0;
     if (is_real_code(g.code) && !parses_as(value, real)) fail(line_, "number expected");
     if (is_real_code(g.code) && !std::isfinite(real)) fail(line_, "finite number expected, found " + std::string(value.substr(0, 40)));
+    g.real = real;
     if (is_integer_code(g.code) && !parses_as<long long>(value)) fail(line_, "integer expected");
     g.value.assign(value);
     return true;
@@ -146,13 +147,15 @@ class Scanner {
     if (g.value == "SEQEND") in_polyline_ = false;
     if (!drawn_kinds.contains(g.value)) ++out_.skipped[g.value];
     kind_ = g.value;
+    counted_ = kind_ == "LWPOLYLINE" || kind_ == "SPLINE";
     entity_line_ = g.line;
     counts_.clear();
   }
 
+  // Only the kinds whose counts are checked have their groups counted.
   void entity(const Group& g) {
-    if (kind_ == "BLOCK" && g.code == 2 && block_ == "?") block_ = g.value;
-    if (kind_.empty()) return;
+    if (g.code == 2 && kind_ == "BLOCK" && block_ == "?") block_ = g.value;
+    if (!counted_) return;
     ++counts_[g.code];
     if (kind_ == "LWPOLYLINE" && g.code == 42 && counts_[10] == 0) fail(g.line, "LWPOLYLINE bulge before its first vertex");
     if (g.code == 90 || g.code == 72 || g.code == 73 || g.code == 74) declared_[g.code] = g.value;
@@ -174,6 +177,7 @@ class Scanner {
       check_count(74, 11, "fit points");
     }
     kind_.clear();
+    counted_ = false;
     declared_.clear();
   }
 
@@ -192,6 +196,7 @@ class Scanner {
   std::string section_, setting_, block_, kind_;
   std::size_t section_line_ = 0, entity_line_ = 0;
   bool in_polyline_ = false;
+  bool counted_ = false;
   std::map<int, long long> counts_;
   std::map<int, std::string> declared_;
 };

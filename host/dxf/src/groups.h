@@ -12,6 +12,7 @@ struct Group {
   int code = 0;
   std::string value;
   std::size_t line = 0;  // of the code
+  double real = 0;       // the value of a real group, as the scanner checked it
 };
 
 // The lines of a DXF text, held whole or read from a stream a piece at a time, so that a large file
