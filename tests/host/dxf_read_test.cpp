@@ -64,6 +64,26 @@ TEST(DxfEntities, LineKeepsItsEndPoints) {
   EXPECT_FALSE(p.closed);
 }
 
+// LINEs are kept apart from other entities, in a form of their own; they are drawn in file order
+// among the others, with their attributes, and a LINE with groups beyond the plain ones reads the same.
+TEST(DxfEntities, LinesKeepTheirPlaceAmongOtherEntities) {
+  const std::string circle = "0\nCIRCLE\n8\n0\n10\n20\n20\n0\n40\n1\n";
+  const std::string with_xdata = "0\nLINE\n8\nL\n62\n1\n370\n50\n10\n5\n20\n5\n11\n6\n21\n6\n1001\nAPP\n1040\n2.5\n";
+  const Drawing d = read(dxf(line(1, 1, 2, 2) + circle + line(3, 3, 4, 4, "8\nL\n62\n1\n370\n50\n") +
+                                 line(9, 9, 9, 8, "8\nOFF\n") + with_xdata + line(7, 7, 8, 8, "8\nL\n67\n1\n"),
+                             layer("L", 3) + layer("OFF", -5)));
+  ASSERT_EQ(d.polylines.size(), 4u);
+  expect_near(d.polylines[0].points[0], {1, 1});
+  expect_near(d.polylines[1].points[0], {21, 0});
+  expect_near(d.polylines[2].points[0], {3, 3});
+  expect_near(d.polylines[3].points[0], {5, 5});
+  for (int i : {2, 3}) {
+    EXPECT_EQ(d.polylines[i].color, (Rgb{255, 0, 0}));
+    EXPECT_DOUBLE_EQ(d.polylines[i].weight_mm, 0.5);
+  }
+  EXPECT_EQ(d.polylines[0].color, Rgb{});
+}
+
 TEST(DxfEntities, BulgeOfOneIsAHalfCircleCounterClockwise) {
   const Drawing d = read(dxf("0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n10\n0\n20\n0\n42\n1\n10\n10\n20\n0\n"), {0.001});
   const Polyline p = only_polyline(d);
