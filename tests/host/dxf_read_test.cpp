@@ -432,15 +432,20 @@ TEST(DxfLimits, PlainEntitiesAreLimitedByMemoryOnly) {
   f.draw({}, counting);
   EXPECT_EQ(lines, count);
   EXPECT_EQ(last, (Point{0, 1000}));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(DxfLimits, EntitiesBeyondTheMemoryBudgetAreRefusedWithWhatTheyNeed) {
+  std::string lines;
+  for (int i = 0; i < 30'000; ++i) lines += line(i, 0, i, 1, "");
   try {
-    Dxf_File::load(dir / "lines.dxf", 10 << 20);
+    Dxf_File::parse(section("ENTITIES", lines) + "0\nEOF\n", "big.dxf", 1 << 20);
     FAIL() << "no error";
   } catch (const Dxf_Error& e) {
-    EXPECT_EQ(e.detail(), "the drawing's entities need 38.1 MB of memory, more than the 10.0 MB a drawing may take; "
+    EXPECT_EQ(e.detail(), "the drawing's entities need 1.1 MB of memory, more than the 1.0 MB a drawing may take; "
                           "they pass it here");
-    EXPECT_EQ(e.line(), 4 + 10 * (10 << 20) / 40 + 1);  // the first line of the first entity not kept
+    EXPECT_EQ(e.line(), 4 + 10 * ((1 << 20) / 40) + 1);  // the first line of the first entity not kept
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(DxfLimits, BlockContentCountsAgainstTheMemoryBudget) {
