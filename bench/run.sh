@@ -149,3 +149,47 @@ for pen in 25 70; do
   done
 done
 [ "$gs_ok" = yes ] || echo "(ghostscript is not installed: no peer figures)"
+
+# ---- Large drawings: many short lines, as a big site plan or map has them ----------------------
+# Random lines of up to 7 mm on A0, in the default pen (0.25 mm in the PostScript), fitted to the
+# A0 page as a user plots them; samples/make_samples.py --bench writes them (not kept in git).
+# Memory per line: the growth of the peak from 900,000 to 1,500,000 lines at one resolution.
+lines_dir=$root/samples/bench
+if [ ! -f "$lines_dir/lines_900k.dxf" ] || [ ! -f "$lines_dir/lines_900k.ps" ] || [ ! -f "$lines_dir/lines_1500k.dxf" ]; then
+  python3 "$root/samples/make_samples.py" --bench >&2
+fi
+large_page=(--set Device_ID=1 --media A0_Roll_Paper_Portrait --color truecolor)
+echo
+echo "| large drawing (A0, default pen) | wall | processor | peak resident | kervo-plot / gs stcolor | kervo-plot / gs ppmraw |"
+echo "|---|---|---|---|---|---|"
+for res in 360 720; do
+  declare -A gs_s=()
+  if [ "$gs_ok" = yes ]; then
+    for device in stcolor ppmraw; do
+      best_of gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=$device -r$res -sOutputFile="$work/gs.out" "$lines_dir/lines_900k.ps"
+      gs_s[$device]=$best_s
+      echo "| 900,000 lines, $res dpi: gs $device | $best_line | | |"
+      rm -f "$work/gs.out"
+    done
+  fi
+  declare -A peak=()
+  for count in 900 1500; do
+    if [ "$plot_built" = no ]; then
+      echo "| ${count}k lines, $res dpi: kervo-plot did not build | | | | | |"
+      continue
+    fi
+    best_of "$plot_program" --quiet "${large_page[@]}" --output "$work/out.prn" --resolution $res \
+        "$lines_dir/lines_${count}k.dxf"
+    peak[$count]=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")
+    if [ "$count" = 900 ]; then
+      echo "| 900,000 lines, $res dpi: kervo-plot | $best_line | $(ratio "$best_s" "${gs_s[stcolor]:-}") |" \
+           "$(ratio "$best_s" "${gs_s[ppmraw]:-}") |"
+    else
+      echo "| 1,500,000 lines, $res dpi: kervo-plot | $best_line | | |"
+    fi
+  done
+  if [ -n "${peak[900]:-}" ] && [ -n "${peak[1500]:-}" ]; then
+    echo "| memory per line at $res dpi (peaks of the last runs) | | | $(( (peak[1500] - peak[900]) * 1024 / 600000 )) bytes | | |"
+  fi
+  unset gs_s peak
+done

@@ -17,6 +17,22 @@ void check_pixel(const Placement& placement, Point p) {
   if (!(std::abs(q.x) <= 2e9 && std::abs(q.y) <= 2e9)) kervo::fuzz::broken("a placed point does not fit an int");
 }
 
+// The drawing as the plot program takes it, a primitive at a time: an INSERT array may expand to
+// tens of millions of them, which are never held.
+struct Check_Pixels : Drawing_Sink {
+  Check_Pixels(const Placement& fit, const Placement& one_to_one) : fit(fit), one_to_one(one_to_one) {}
+  void polygon(const Polygon& polygon) override {
+    for (const auto& ring : polygon.rings)
+      for (Point p : ring) check_pixel(fit, p);
+  }
+  void polyline(const Polyline& line) override {
+    for (Point p : line.points) check_pixel(fit, p), check_pixel(one_to_one, p);
+  }
+  void dot(const Dot& dot) override { check_pixel(fit, dot.at), check_pixel(one_to_one, dot.at); }
+  const Placement& fit;
+  const Placement& one_to_one;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -31,13 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Placement one_to_one = Placement::compute(extents, area, {Placement_Options::Mode::one_to_one, 1, true});
     Flatten_Options flatten;
     flatten.chord_tolerance = fit.chord_tolerance();
-    const Drawing drawing = file.drawing(flatten);
-    for (const auto& line : drawing.polylines)
-      for (Point p : line.points) check_pixel(fit, p), check_pixel(one_to_one, p);
-    for (const auto& polygon : drawing.polygons)
-      for (const auto& ring : polygon.rings)
-        for (Point p : ring) check_pixel(fit, p);
-    for (const auto& dot : drawing.dots) check_pixel(fit, dot.at), check_pixel(one_to_one, dot.at);
+    Check_Pixels check(fit, one_to_one);
+    file.draw(flatten, check);
     (void)file.skipped_summary();
   } catch (const Dxf_Error&) {
   }

@@ -393,8 +393,11 @@ void raster_plotter_draw_rgb32_image(MX_Renderer_Data* data, const MX_Rendition&
   const long long col1 = std::min(rect.col1, rect.left + pixels);
   if (rect.empty() || col1 <= rect.col0) return;
   const long long count = col1 - rect.col0;
-  std::unique_ptr<uint8_t[]> buffer = row_buffer(4 * count, u"raster_plotter_draw_rgb32_image");
-  uint32_t* converted = reinterpret_cast<uint32_t*>(buffer.get());
+  // Most calls are the short runs across a line; those are converted on the stack.
+  uint32_t short_row[256];
+  std::unique_ptr<uint8_t[]> buffer;
+  if (count > 256) buffer = row_buffer(4 * count, u"raster_plotter_draw_rgb32_image");
+  uint32_t* converted = buffer ? reinterpret_cast<uint32_t*>(buffer.get()) : short_row;
   const True_Color_Conversion conversion(d);
   Pixa::ImageContext& out = *d.m_raster.context;
   for (long long row = rect.row0; row < rect.row1; ++row) {

@@ -2,7 +2,8 @@
 """Writes the sample drawings beside this script.
 
     make_samples.py            the four sample drawings
-    make_samples.py --bench    also bench/a0_bench.dxf, the A0 drawing for the performance runs
+    make_samples.py --bench    also bench/a0_bench.dxf, the A0 drawing for the performance runs, its
+                               one-pen forms, and the large drawings of short lines (not kept in git)
 
 Units are millimetres. The floor plan is drawn full size, in a frame of the A2 sheet at 1:50: plot it
 with --scale 1:50 --media A2_Roll_Borderless_Landscape (on A2_Roll_Paper_Landscape the margins cut
@@ -660,6 +661,59 @@ def bench():
             writer.save(os.path.join(HERE, "bench", "a0_pen%d.%s" % (pen, ext)))
 
 
+# -- large drawings: many short random lines on A0, as a big site plan or map has them ----------------------
+LARGE_DRAWINGS = (900_000, 1_500_000)
+
+
+def large_lines(count):
+    """Lines of up to 7 mm in random places and directions, in drawing units of millimetres on A0."""
+    rnd = random.Random(count)
+    w, h = 1189.0, 841.0
+    for _ in range(count):
+        x, y = rnd.uniform(0, w), rnd.uniform(0, h)
+        length, angle = rnd.uniform(0, 7), rnd.uniform(0, 2 * math.pi)
+        yield x, y, x + length * math.cos(angle), y + length * math.sin(angle)
+
+
+def large_drawing(count, dxf_path, ps_path=None):
+    """The lines as a DXF of plain LINE entities (layer 0, colour and pen by layer: the default pen), and,
+    when ps_path is given, as PostScript of the same geometry stroked with a 0.25 mm pen."""
+    with open(dxf_path, "w") as f:
+        f.write("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n")
+        for x0, y0, x1, y1 in large_lines(count):
+            f.write("0\nLINE\n8\n0\n10\n%.3f\n20\n%.3f\n11\n%.3f\n21\n%.3f\n" % (x0, y0, x1, y1))
+        f.write("0\nENDSEC\n0\nEOF\n")
+    if not ps_path:
+        return
+    # The plot fits the lines' extents to the page; the PostScript page is those extents.
+    lines = list(large_lines(count))
+    x0 = min(min(l[0], l[2]) for l in lines)
+    y0 = min(min(l[1], l[3]) for l in lines)
+    x1 = max(max(l[0], l[2]) for l in lines)
+    y1 = max(max(l[1], l[3]) for l in lines)
+    pt = 72 / 25.4
+    w, hgt = (x1 - x0) * pt, (y1 - y0) * pt
+    with open(ps_path, "w") as f:
+        f.write("\n".join(["%!PS-Adobe-3.0",
+                           "%%%%BoundingBox: 0 0 %d %d" % (math.ceil(w), math.ceil(hgt)),
+                           "%%Pages: 1",
+                           "%%EndComments",
+                           "<< /PageSize [%.3f %.3f] >> setpagedevice" % (w, hgt),
+                           "/L { newpath moveto lineto stroke } bind def",
+                           "%%Page: 1 1",
+                           "%.6f dup scale %.3f %.3f translate" % (pt, -x0, -y0),
+                           "0.25 setlinewidth 1 setlinecap 1 setlinejoin", ""]))
+        for a, b, c, d in lines:
+            f.write("%.3f %.3f %.3f %.3f L\n" % (c, d, a, b))
+        f.write("showpage\n%%EOF\n")
+
+
+def large():
+    for count in LARGE_DRAWINGS:
+        base = os.path.join(HERE, "bench", "lines_%dk" % (count // 1000))
+        large_drawing(count, base + ".dxf", base + ".ps" if count == LARGE_DRAWINGS[0] else None)
+
+
 def main():
     floor_plan()
     mechanical_part()
@@ -667,6 +721,7 @@ def main():
     color_test()
     if "--bench" in sys.argv[1:]:
         bench()
+        large()
 
 
 if __name__ == "__main__":

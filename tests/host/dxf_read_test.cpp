@@ -64,6 +64,26 @@ TEST(DxfEntities, LineKeepsItsEndPoints) {
   EXPECT_FALSE(p.closed);
 }
 
+// LINEs are kept apart from other entities, in a form of their own; they are drawn in file order
+// among the others, with their attributes, and a LINE with groups beyond the plain ones reads the same.
+TEST(DxfEntities, LinesKeepTheirPlaceAmongOtherEntities) {
+  const std::string circle = "0\nCIRCLE\n8\n0\n10\n20\n20\n0\n40\n1\n";
+  const std::string with_xdata = "0\nLINE\n8\nL\n62\n1\n370\n50\n10\n5\n20\n5\n11\n6\n21\n6\n1001\nAPP\n1040\n2.5\n";
+  const Drawing d = read(dxf(line(1, 1, 2, 2) + circle + line(3, 3, 4, 4, "8\nL\n62\n1\n370\n50\n") +
+                                 line(9, 9, 9, 8, "8\nOFF\n") + with_xdata + line(7, 7, 8, 8, "8\nL\n67\n1\n"),
+                             layer("L", 3) + layer("OFF", -5)));
+  ASSERT_EQ(d.polylines.size(), 4u);
+  expect_near(d.polylines[0].points[0], {1, 1});
+  expect_near(d.polylines[1].points[0], {21, 0});
+  expect_near(d.polylines[2].points[0], {3, 3});
+  expect_near(d.polylines[3].points[0], {5, 5});
+  for (int i : {2, 3}) {
+    EXPECT_EQ(d.polylines[i].color, (Rgb{255, 0, 0}));
+    EXPECT_DOUBLE_EQ(d.polylines[i].weight_mm, 0.5);
+  }
+  EXPECT_EQ(d.polylines[0].color, Rgb{});
+}
+
 TEST(DxfEntities, BulgeOfOneIsAHalfCircleCounterClockwise) {
   const Drawing d = read(dxf("0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n10\n0\n20\n0\n42\n1\n10\n10\n20\n0\n"), {0.001});
   const Polyline p = only_polyline(d);
@@ -339,6 +359,15 @@ std::string detail_of(const std::string& text) {
   return "accepted";
 }
 
+std::string detail_of_budget(const std::string& text, std::size_t budget) {
+  try {
+    Dxf_File::parse(text, "budget.dxf", budget);
+  } catch (const Dxf_Error& e) {
+    return e.detail();
+  }
+  return "accepted";
+}
+
 TEST(DxfLimits, BlocksNestMaxBlockDepthDeepAndNoDeeper) {
   const int depth = Dxf_File::max_block_depth;
   const Drawing d = Dxf_File::parse(block_chain(depth), "deep.dxf").drawing();
@@ -353,25 +382,78 @@ TEST(DxfLimits, BlocksNestMaxBlockDepthDeepAndNoDeeper) {
   EXPECT_NE(detail_of(text).find(too_deep), std::string::npos);
 }
 
-TEST(DxfLimits, ExpansionBeyondMaxPrimitivesIsRefusedWithItsCount) {
+TEST(DxfLimits, ExpansionBeyondMaxInsertedIsRefusedWithItsCount) {
   const std::string one_line = block("L", 0, 0, line(0, 0, 1, 1));
   const auto array = [&](int cols, int rows) {
     return dxf("0\nINSERT\n8\n0\n2\nL\n10\n0\n20\n0\n70\n" + std::to_string(cols) + "\n71\n" +
                    std::to_string(rows) + "\n44\n2\n45\n2\n",
                "", one_line);
   };
-  EXPECT_NE(detail_of(array(32767, 32767)).find("expands to 1073676289 primitives"), std::string::npos);
-  EXPECT_NE(detail_of(array(1000, 1001)).find("expands to 1001000 primitives"), std::string::npos);
-  // Twelve levels of 2 x 2 arrays: 4^12 copies of one line.
+  const std::string limit = "more than the " + std::to_string(Dxf_File::max_inserted) + " INSERTs may add to a drawing";
+  EXPECT_NE(detail_of(array(32767, 32767)).find("INSERTs expand to 1073676289 primitives, " + limit), std::string::npos);
+  EXPECT_NE(detail_of(array(10000, 5001)).find("expand to 50010000 primitives"), std::string::npos);
+  // Thirteen levels of 2 x 2 arrays: 4^13 copies of one line.
   std::string blocks = one_line;
-  for (int level = 1; level <= 12; ++level)
+  for (int level = 1; level <= 13; ++level)
     blocks += block("A" + std::to_string(level), 0, 0,
                     "0\nINSERT\n8\n0\n2\n" + (level == 1 ? std::string("L") : "A" + std::to_string(level - 1)) +
                         "\n10\n0\n20\n0\n70\n2\n71\n2\n44\n1\n45\n1\n");
-  EXPECT_NE(detail_of(dxf("0\nINSERT\n8\n0\n2\nA12\n10\n0\n20\n0\n", "", blocks)).find("expands to 16777216 primitives"),
+  EXPECT_NE(detail_of(dxf("0\nINSERT\n8\n0\n2\nA13\n10\n0\n20\n0\n", "", blocks)).find("expand to 67108864 primitives"),
             std::string::npos);
   const Dxf_File fine = Dxf_File::parse(array(100, 100), "fine.dxf");
   EXPECT_EQ(fine.drawing().polylines.size(), 10000u);
+}
+
+// The limit on INSERTs is not one on size: a drawing of more plain entities than it, read from a file in
+// pieces, is drawn whole; only what the entities take in memory is held to a budget.
+TEST(DxfLimits, PlainEntitiesAreLimitedByMemoryOnly) {
+  const auto dir = std::filesystem::path(KERVO_TEST_DIR) / "scratch" / "dxf_plain_entities";
+  std::filesystem::create_directories(dir);
+  const std::size_t count = 1'000'001;
+  {
+    std::ofstream out(dir / "lines.dxf", std::ios::binary);
+    out << "0\nSECTION\n2\nENTITIES\n";
+    for (std::size_t i = 0; i < count; ++i) out << "0\nLINE\n10\n" << i % 1000 << "\n20\n" << i / 1000 << "\n11\n0\n21\n0\n";
+    out << "0\nENDSEC\n0\nEOF\n";
+  }
+  const Dxf_File f = Dxf_File::load(dir / "lines.dxf");
+  EXPECT_EQ(f.extents().max.x, 999);
+  EXPECT_EQ(f.extents().max.y, 1000);
+  std::size_t lines = 0;
+  Point last;
+  struct Count : Drawing_Sink {
+    std::size_t& lines;
+    Point& last;
+    Count(std::size_t& l, Point& p) : lines(l), last(p) {}
+    void polygon(const Polygon&) override {}
+    void polyline(const Polyline& l) override { ++lines, last = l.points.front(); }
+    void dot(const Dot&) override {}
+  } counting(lines, last);
+  f.draw({}, counting);
+  EXPECT_EQ(lines, count);
+  EXPECT_EQ(last, (Point{0, 1000}));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(DxfLimits, EntitiesBeyondTheMemoryBudgetAreRefusedWithWhatTheyNeed) {
+  std::string lines;
+  for (int i = 0; i < 30'000; ++i) lines += line(i, 0, i, 1, "");
+  try {
+    Dxf_File::parse(section("ENTITIES", lines) + "0\nEOF\n", "big.dxf", 1 << 20);
+    FAIL() << "no error";
+  } catch (const Dxf_Error& e) {
+    EXPECT_EQ(e.detail(), "the drawing's entities need 1.1 MB of memory, more than the 1.0 MB a drawing may take; "
+                          "they pass it here");
+    EXPECT_EQ(e.line(), 4 + 10 * ((1 << 20) / 40) + 1);  // the first line of the first entity not kept
+  }
+}
+
+TEST(DxfLimits, BlockContentCountsAgainstTheMemoryBudget) {
+  std::string body;
+  for (int i = 0; i < 200; ++i) body += line(i, 0, i, 1);
+  const std::string text = dxf("0\nINSERT\n8\n0\n2\nB\n10\n0\n20\n0\n", "", block("B", 0, 0, body));
+  EXPECT_EQ(Dxf_File::parse(text, "block.dxf").drawing().polylines.size(), 200u);
+  EXPECT_NE(detail_of_budget(text, 20'000).find("more than the 0.0 MB a drawing may take"), std::string::npos);
 }
 
 // ---- layers, colours and line weights ---------------------------------------------------------------------

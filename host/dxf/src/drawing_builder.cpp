@@ -29,8 +29,9 @@ std::string count_text(double n) {
   return text;
 }
 
-// What expanding the INSERTs would cost, worked out per block before anything is expanded, so that
+// What expanding the INSERTs would add, worked out per block before anything is expanded, so that
 // a file of a few hundred bytes cannot ask for billions of copies or a chain deeper than the stack.
+// The drawing's own entities are not counted: what they take is held to the reading budget.
 class Size_Check {
  public:
   explicit Size_Check(const Dxf_Content& c) : c_(c) {}
@@ -39,13 +40,14 @@ class Size_Check {
     double total = 0;
     std::size_t line = 0;
     for (const Entity& e : c_.entities) {
+      if (!std::holds_alternative<Insert>(e.shape)) continue;
       total += size_of(e, 0);
-      if (!line && total > Dxf_File::max_primitives) line = e.line;
+      if (!line && total > Dxf_File::max_inserted) line = e.line;
     }
     if (line)
       throw Dxf_Error(c_.name, line,
-                      "the drawing expands to " + count_text(total) + " primitives through its INSERTs, more than the " +
-                          count_text(Dxf_File::max_primitives) + " a drawing may have");
+                      "the drawing's INSERTs expand to " + count_text(total) + " primitives, more than the " +
+                          count_text(Dxf_File::max_inserted) + " INSERTs may add to a drawing");
   }
 
  private:
@@ -91,42 +93,69 @@ class Size_Check {
   std::map<std::string, Size> sizes_;
 };
 
+const std::string layer_zero = "0";
+
 struct Context {
   Affine t;
   Rgb color;
-  double weight_mm = -1;
-  std::string layer = "0";
+  double weight_mm = -1;  // negative: the default weight of the flattening
+  const std::string* layer = &layer_zero;
   int depth = 0;
 };
 
-class Expander {
+// The drawing's entities in file order with their INSERTs expanded where they stand, handed to
+// `visitor` one at a time: `entity(entity, context)`, or `line(line, colour, weight)` for a kept
+// LINE, which is never in a block. Nothing of the expansion is kept, so it costs no memory.
+template <class Visitor>
+class Walker {
  public:
-  explicit Expander(const Dxf_Content& c) : c_(c) {}
+  Walker(const Dxf_Content& c, Visitor& visitor) : c_(c), v_(visitor) {}
 
-  std::vector<Placed> run() {
-    emit(c_.entities, Context{});
-    return std::move(out_);
+  void run() {
+    struct Style {
+      bool hidden;
+      Rgb color;
+      double weight_mm;
+    };
+    std::vector<Style> styles;
+    for (const Attr& a : c_.line_attrs) {
+      const Layer* layer = find_layer(a.layer);
+      styles.push_back({layer && (layer->frozen || layer->off), color(a, layer, top_), weight(a, layer, top_)});
+    }
+    std::size_t line = 0;
+    auto entity = c_.entities.begin();
+    for (const Run& run : c_.runs) {
+      for (std::size_t i = 0; i < run.count; ++i) {
+        if (!run.lines) {
+          emit(*entity++, top_);
+          continue;
+        }
+        const Line_Entity& l = c_.lines[line++];
+        const Style& s = styles[l.attr];
+        if (!s.hidden) v_.line(l, s.color, s.weight_mm);
+      }
+    }
   }
 
  private:
-  void emit(const std::vector<Entity>& list, const Context& ctx) {
-    for (const auto& e : list) emit(e, ctx);
+  const Layer* find_layer(const std::string& name) const {
+    const auto it = c_.layers.find(name);
+    return it == c_.layers.end() ? nullptr : &it->second;
   }
 
   void emit(const Entity& e, const Context& ctx) {
-    const std::string& layer_name = ctx.depth > 0 && e.attr.layer == "0" ? ctx.layer : e.attr.layer;
-    const auto it = c_.layers.find(layer_name);
-    const Layer* layer = it == c_.layers.end() ? nullptr : &it->second;
+    const std::string& layer_name = ctx.depth > 0 && e.attr.layer == "0" ? *ctx.layer : e.attr.layer;
+    const Layer* layer = find_layer(layer_name);
     const auto* ins = std::get_if<Insert>(&e.shape);
     if (layer && (layer->frozen || (layer->off && !ins))) return;
-    const Context here{ctx.t * e.ocs, color(e.attr, layer, ctx), weight(e.attr, layer, ctx), layer_name, ctx.depth};
+    const Context here{ctx.t * e.ocs, color(e.attr, layer, ctx), weight(e.attr, layer, ctx), &layer_name, ctx.depth};
     if (ins)
       insert(*ins, e, here);
     else
-      out_.push_back({&e, here.t, here.color, here.weight_mm});
+      v_.entity(e, here);
   }
 
-  Rgb color(const Attr& a, const Layer* layer, const Context& ctx) const {
+  static Rgb color(const Attr& a, const Layer* layer, const Context& ctx) {
     if (a.color24 >= 0) return rgb24(a.color24);
     const int index = std::abs(a.color);
     if (index == 0) return ctx.color;
@@ -135,7 +164,7 @@ class Expander {
     return layer->color24 >= 0 ? rgb24(layer->color24) : index_color(layer->color);
   }
 
-  double weight(const Attr& a, const Layer* layer, const Context& ctx) const {
+  static double weight(const Attr& a, const Layer* layer, const Context& ctx) {
     int w = a.weight;
     if (w == -1) w = layer && layer->weight >= 0 ? layer->weight : -3;
     if (w == -2) return ctx.weight_mm;
@@ -155,14 +184,16 @@ class Expander {
       for (int col = 0; col < ins.cols; ++col) {
         const Affine place = Affine::translation(ins.at.x, ins.at.y) * Affine::rotation(ins.angle) *
                              Affine::translation(col * ins.col_spacing, r * ins.row_spacing) * base;
-        emit(block->second.entities, Context{ctx.t * place, ctx.color, ctx.weight_mm, ctx.layer, ctx.depth + 1});
+        const Context inner{ctx.t * place, ctx.color, ctx.weight_mm, ctx.layer, ctx.depth + 1};
+        for (const Entity& child : block->second.entities) emit(child, inner);
       }
     }
     stack_.pop_back();
   }
 
   const Dxf_Content& c_;
-  std::vector<Placed> out_;
+  Visitor& v_;
+  const Context top_{};
   std::vector<const std::string*> stack_;
 };
 
@@ -203,19 +234,37 @@ void add_extents(const Curve& curve, const Affine& t, double tolerance, Extents&
 
 class Flattener {
  public:
-  Flattener(const Dxf_Content& c, const Flatten_Options& o) : c_(c), o_(o) {}
+  enum class Kind { polygons, polylines, dots };
 
-  Drawing run() {
-    for (const Placed& p : c_.placed) {
-      line_ = p.entity->line;
-      const Context ctx{p.t, p.color, p.weight_mm < 0 ? o_.default_weight_mm : p.weight_mm, "", 0};
-      std::visit(
-          [&](const auto& shape) {
-            if constexpr (!std::is_same_v<std::decay_t<decltype(shape)>, Insert>) draw(shape, ctx);
-          },
-          p.entity->shape);
+  Flattener(const Dxf_Content& c, const Flatten_Options& o, Drawing_Sink& sink) : c_(c), o_(o), sink_(sink) {}
+
+  // Every polygon, then every polyline, then every dot: the order a device draws them in.
+  void run() {
+    for (Kind kind : {Kind::polygons, Kind::polylines, Kind::dots}) {
+      kind_ = kind;
+      Walker<Flattener>(c_, *this).run();
     }
-    return std::move(out_);
+  }
+
+  void entity(const Entity& e, const Context& placed) {
+    line_ = e.line;
+    const Context ctx{placed.t, placed.color, placed.weight_mm < 0 ? o_.default_weight_mm : placed.weight_mm};
+    if (const auto* curve = std::get_if<Curve>(&e.shape); curve && kind_ == Kind::polylines) draw(*curve, ctx);
+    if (const auto* fill = std::get_if<Fill>(&e.shape); fill && kind_ == Kind::polygons) draw(*fill, ctx);
+    if (const auto* dot = std::get_if<Dot_Shape>(&e.shape); dot && kind_ == Kind::dots) draw(*dot, ctx);
+  }
+
+  void line(const Line_Entity& l, Rgb color, double weight_mm) {
+    if (kind_ != Kind::polylines) return;
+    line_ = l.line;
+    const Affine t;
+    polyline_.points.assign({t.apply(l.from), t.apply(l.to)});
+    if (!finite(polyline_.points[0]) || !finite(polyline_.points[1])) overflow();
+    polyline_.closed = false;
+    polyline_.color = color;
+    polyline_.weight_mm = weight_mm < 0 ? o_.default_weight_mm : weight_mm;
+    polyline_.width = 0;
+    sink_.polyline(polyline_);
   }
 
  private:
@@ -225,7 +274,7 @@ class Flattener {
       return;
     }
     Polyline line{points(curve, ctx.t), closed(curve), ctx.color, ctx.weight_mm, 0};
-    if (!line.points.empty()) out_.polylines.push_back(std::move(line));
+    if (!line.points.empty()) sink_.polyline(line);
   }
 
   void draw(const Fill& fill, const Context& ctx) {
@@ -236,13 +285,13 @@ class Flattener {
       if (pts.size() > 1 && pts.front() == pts.back()) pts.pop_back();
       if (pts.size() >= 3) polygon.rings.push_back(std::move(pts));
     }
-    if (!polygon.rings.empty()) out_.polygons.push_back(std::move(polygon));
+    if (!polygon.rings.empty()) sink_.polygon(polygon);
   }
 
   void draw(const Dot_Shape& dot, const Context& ctx) {
     const Point at = ctx.t.apply(dot.p);
     if (!finite(at)) overflow();
-    out_.dots.push_back({at, ctx.color, ctx.weight_mm});
+    sink_.dot({at, ctx.color, ctx.weight_mm});
   }
 
   static void append(std::vector<Point>& to, const std::vector<Point>& more) {
@@ -282,10 +331,12 @@ class Flattener {
     }
     for (Point p : out)
       if (!finite(p)) overflow();
-    points_ += out.size();
+    const std::size_t own = std::get_if<Path>(&curve) ? std::get<Path>(curve).v.size() : 0;
+    points_ += out.size() > own ? out.size() - own : 0;
     if (points_ > Dxf_File::max_points)
       throw Dxf_Error(c_.name, line_,
-                      "the drawing's curves flatten to more than " + std::to_string(Dxf_File::max_points) + " points");
+                      "the drawing's curves flatten to more than " + std::to_string(Dxf_File::max_points) +
+                          " points beyond their own");
     return out;
   }
 
@@ -299,15 +350,14 @@ class Flattener {
       constant = constant && path.v[i].w0 == path.v[0].w0 && path.v[i].w1 == path.v[0].w0;
     if (constant) {
       Polyline line{points(Curve{path}, ctx.t), path.closed, ctx.color, ctx.weight_mm, path.v[0].w0 * scale};
-      if (!line.points.empty()) out_.polylines.push_back(std::move(line));
+      if (!line.points.empty()) sink_.polyline(line);
       return;
     }
     const std::size_t segments = path.closed ? n : n - 1;
     for (std::size_t i = 0; i < segments; ++i) {
       const Vertex& v = path.v[i];
       Path one{{v, {path.v[(i + 1) % n].p}}, false};
-      out_.polylines.push_back(
-          {points(Curve{one}, ctx.t), false, ctx.color, ctx.weight_mm, (v.w0 + v.w1) / 2 * scale});
+      sink_.polyline({points(Curve{one}, ctx.t), false, ctx.color, ctx.weight_mm, (v.w0 + v.w1) / 2 * scale});
     }
   }
 
@@ -317,36 +367,62 @@ class Flattener {
 
   const Dxf_Content& c_;
   const Flatten_Options& o_;
-  Drawing out_;
+  Drawing_Sink& sink_;
+  Kind kind_ = Kind::polygons;
+  Polyline polyline_;  // a kept LINE's, its points reused
   std::size_t line_ = 0;
   std::size_t points_ = 0;
+};
+
+// Measures what is drawn, each entity exactly where the expansion puts it.
+class Measure {
+ public:
+  explicit Measure(const Dxf_Content& c) : c_(c) {}
+
+  void entity(const Entity& e, const Context& ctx) {
+    const double tolerance = Flatten_Options{}.chord_tolerance;
+    Extents one;
+    if (const auto* curve = std::get_if<Curve>(&e.shape)) add_extents(*curve, ctx.t, tolerance, one);
+    if (const auto* fill = std::get_if<Fill>(&e.shape))
+      for (const auto& ring : fill->rings)
+        for (const auto& piece : ring) add_extents(piece, ctx.t, tolerance, one);
+    if (const auto* dot = std::get_if<Dot_Shape>(&e.shape)) one.add(ctx.t.apply(dot->p));
+    add(one, e.line);
+  }
+
+  void line(const Line_Entity& l, Rgb, double) {
+    const Affine t;
+    Extents one;
+    one.add(t.apply(l.from));
+    one.add(t.apply(l.to));
+    add(one, l.line);
+  }
+
+  Extents extents;
+
+ private:
+  void add(const Extents& one, std::size_t line) {
+    if (one.empty()) return;
+    if (!finite(one.min) || !finite(one.max))
+      throw Dxf_Error(c_.name, line, "coordinates beyond the range of numbers where the blocks place them");
+    extents.add(one.min);
+    extents.add(one.max);
+  }
+
+  const Dxf_Content& c_;
 };
 
 }  // namespace
 
 void expand_blocks(Dxf_Content& content) {
   Size_Check(content).run();
-  content.placed = Expander(content).run();
-  const double tolerance = Flatten_Options{}.chord_tolerance;
-  Extents extents;
-  for (const Placed& p : content.placed) {
-    Extents one;
-    if (const auto* curve = std::get_if<Curve>(&p.entity->shape)) add_extents(*curve, p.t, tolerance, one);
-    if (const auto* fill = std::get_if<Fill>(&p.entity->shape))
-      for (const auto& ring : fill->rings)
-        for (const auto& piece : ring) add_extents(piece, p.t, tolerance, one);
-    if (const auto* dot = std::get_if<Dot_Shape>(&p.entity->shape)) one.add(p.t.apply(dot->p));
-    if (one.empty()) continue;
-    if (!finite(one.min) || !finite(one.max))
-      throw Dxf_Error(content.name, p.entity->line, "coordinates beyond the range of numbers where the blocks place them");
-    extents.add(one.min);
-    extents.add(one.max);
-  }
-  content.extents = extents;
+  Measure measure(content);
+  Walker<Measure>(content, measure).run();
+  content.extents = measure.extents;
 }
 
-Drawing build_drawing(const Dxf_Content& content, const Flatten_Options& options) {
-  return Flattener(content, options).run();
+void flatten(const Dxf_Content& content, const Flatten_Options& options, Drawing_Sink& sink) {
+  Flattener(content, options, sink).run();
 }
 
 }  // namespace kervo::dxf

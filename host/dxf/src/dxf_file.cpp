@@ -1,7 +1,7 @@
 #include "kervo_dxf/dxf_file.h"
 
+#include <cstdio>
 #include <fstream>
-#include <iterator>
 
 #include "drawing_builder.h"
 #include "dxf_reader.h"
@@ -16,28 +16,61 @@ Dxf_Error::Dxf_Error(std::string file, std::size_t line, const std::string& deta
       line_(line),
       detail_(detail) {}
 
-Dxf_File Dxf_File::parse(std::string_view text, const std::string& name) {
-  Scanned_File scanned = scan_groups(text, name);
-  auto content = std::make_shared<Dxf_Content>();
-  content->name = name;
-  content->version = scanned.version;
-  content->skipped = std::move(scanned.skipped);
-  read_entities(scanned.groups, *content);
-  expand_blocks(*content);
-  return Dxf_File(std::move(content));
+namespace {
+
+std::string megabytes(std::size_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", bytes / double(1 << 20));
+  return text;
 }
 
-Dxf_File Dxf_File::load(const std::filesystem::path& file) {
+std::shared_ptr<Dxf_Content> read(Text_Lines& text, const std::string& name, std::size_t budget) {
+  auto content = std::make_shared<Dxf_Content>();
+  content->name = name;
+  Entity_Reader reader(*content, budget);
+  Scanned_File scanned = scan_groups(text, name, reader);
+  reader.finish();
+  if (reader.first_not_kept())
+    throw Dxf_Error(name, reader.first_not_kept(),
+                    "the drawing's entities need " + megabytes(content->bytes) + " of memory, more than the " +
+                        megabytes(budget) + " a drawing may take; they pass it here");
+  content->version = scanned.version;
+  for (const auto& [kind, count] : scanned.skipped) content->skipped[kind] += count;
+  expand_blocks(*content);
+  return content;
+}
+
+struct Collect : Drawing_Sink {
+  void polygon(const Polygon& polygon) override { drawing.polygons.push_back(polygon); }
+  void polyline(const Polyline& line) override { drawing.polylines.push_back(line); }
+  void dot(const Dot& dot) override { drawing.dots.push_back(dot); }
+  Drawing drawing;
+};
+
+}  // namespace
+
+Dxf_File Dxf_File::parse(std::string_view text, const std::string& name, std::size_t budget) {
+  Text_Lines lines(text);
+  return Dxf_File(read(lines, name, budget));
+}
+
+Dxf_File Dxf_File::load(const std::filesystem::path& file, std::size_t budget) {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) throw Dxf_Error(file.string(), 0, "no such file");
   if (std::filesystem::is_directory(file, ec)) throw Dxf_Error(file.string(), 0, "is a folder, not a file");
   std::ifstream in(file, std::ios::binary);
-  std::string text(std::istreambuf_iterator<char>(in), {});
-  if (!in && !in.eof()) throw Dxf_Error(file.string(), 0, "cannot be read");
-  return parse(text, file.string());
+  if (!in) throw Dxf_Error(file.string(), 0, "cannot be read");
+  Text_Lines lines(in);
+  return Dxf_File(read(lines, file.string(), budget));
 }
 
-Drawing Dxf_File::drawing(const Flatten_Options& options) const { return build_drawing(*content_, options); }
+Drawing Dxf_File::drawing(const Flatten_Options& options) const {
+  Collect collect;
+  draw(options, collect);
+  return std::move(collect.drawing);
+}
+
+void Dxf_File::draw(const Flatten_Options& options, Drawing_Sink& sink) const { flatten(*content_, options, sink); }
 
 const Extents& Dxf_File::extents() const { return content_->extents; }
 const std::string& Dxf_File::name() const { return content_->name; }

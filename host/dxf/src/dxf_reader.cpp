@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <variant>
@@ -58,9 +59,23 @@ double real(const std::string& text) {
   return value;
 }
 
+bool identity(const Affine& t) { return t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1 && t.e == 0 && t.f == 0; }
+
+// A path that flattens to its two end points and nothing else.
+bool plain_line(const Entity& e) {
+  const auto* curve = std::get_if<Curve>(&e.shape);
+  const auto* path = curve ? std::get_if<Path>(curve) : nullptr;
+  if (!path || path->closed || path->v.size() != 2 || !identity(e.ocs)) return false;
+  for (const Vertex& v : path->v)
+    if (v.bulge != 0 || v.w0 != 0 || v.w1 != 0) return false;
+  return true;
+}
+
 class Reader : public DL_CreationAdapter {
  public:
-  explicit Reader(Dxf_Content& content) : c_(content) {}
+  Reader(Dxf_Content& content, std::size_t budget) : c_(content), budget_(budget) {}
+
+  std::size_t first_not_kept() const { return first_not_kept_; }
 
   void see(const Group& g) {
     if (g.code == 0) {
@@ -111,8 +126,40 @@ class Reader : public DL_CreationAdapter {
 
   void addPoint(const DL_PointData& d) override { add(Dot_Shape{{d.x, d.y}}, false); }
   void addLine(const DL_LineData& d) override {
-    add(Curve{Path{{{{d.x1, d.y1}}, {{d.x2, d.y2}}}, false}}, false);
+    if (read_line_)
+      take_line();
+    else
+      add(Curve{Path{{{{d.x1, d.y1}}, {{d.x2, d.y2}}}, false}}, false);
   }
+
+  bool line_pending() const { return read_line_.has_value(); }
+  void take_line() {
+    close_open();
+    const Read_Line line = std::move(*read_line_);
+    read_line_.reset();
+    if (line.paper_space) {
+      ++c_.skipped["paper space"];
+    } else if (block_) {
+      Entity e;
+      e.attr = line.attr;
+      e.shape = Curve{Path{{{line.from}, {line.to}}, false}};
+      e.line = line.line;
+      store(std::move(e), false);
+    } else {
+      keep_line(line.attr, line.from, line.to, line.line);
+    }
+  }
+
+  // A LINE whose groups were read here rather than by the library; the library's call for it
+  // takes this one instead.
+  struct Read_Line {
+    Attr attr;
+    Point from, to;
+    std::size_t line = 0;
+    bool paper_space = false;
+  };
+  void line_read(Read_Line line) { read_line_ = std::move(line); }
+
   void addArc(const DL_ArcData& d) override {
     const double r = d.radius, a1 = radians(d.angle1), a2 = radians(d.angle2);
     add(Curve{Arc_Shape{{{d.cx, d.cy}, {r, 0}, {0, r}, a1, positive_sweep_end(a1, a2)}, false}}, true);
@@ -215,12 +262,58 @@ class Reader : public DL_CreationAdapter {
     return e;
   }
 
-  void store(Entity e) {
-    if (attributes.isInPaperSpace()) {
+  void store(Entity e) { store(std::move(e), attributes.isInPaperSpace()); }
+
+  void store(Entity e, bool paper_space) {
+    if (paper_space) {
       ++c_.skipped["paper space"];
       return;
     }
-    (block_ ? block_->entities : c_.entities).push_back(std::move(e));
+    const bool line = !block_ && plain_line(e);
+    c_.bytes += line ? sizeof(Line_Entity) : entity_bytes(e);
+    if (c_.bytes > budget_) {
+      if (!first_not_kept_) first_not_kept_ = e.line;
+      return;
+    }
+    if (block_) {
+      block_->entities.push_back(std::move(e));
+      return;
+    }
+    if (line) {
+      const auto& v = std::get<Path>(std::get<Curve>(e.shape)).v;
+      add_to_run(true);
+      c_.lines.push_back({v[0].p, v[1].p, attr_id(e.attr), line_number(e.line)});
+      return;
+    }
+    add_to_run(false);
+    c_.entities.push_back(std::move(e));
+  }
+
+  void keep_line(const Attr& attr, Point from, Point to, std::size_t line) {
+    c_.bytes += sizeof(Line_Entity);
+    if (c_.bytes > budget_) {
+      if (!first_not_kept_) first_not_kept_ = line;
+      return;
+    }
+    add_to_run(true);
+    c_.lines.push_back({from, to, attr_id(attr), line_number(line)});
+  }
+
+  void add_to_run(bool line) {
+    if (c_.runs.empty() || c_.runs.back().lines != line) c_.runs.push_back({line, 0});
+    ++c_.runs.back().count;
+  }
+
+  static std::uint32_t line_number(std::size_t line) {
+    constexpr std::size_t last = std::numeric_limits<std::uint32_t>::max();
+    return static_cast<std::uint32_t>(std::min(line, last));
+  }
+
+  std::uint32_t attr_id(const Attr& a) {
+    if (last_attr_ < c_.line_attrs.size() && c_.line_attrs[last_attr_] == a) return last_attr_;
+    const auto [it, added] = attr_ids_.try_emplace(a, static_cast<std::uint32_t>(c_.line_attrs.size()));
+    if (added) c_.line_attrs.push_back(a);
+    return last_attr_ = it->second;
   }
 
   void add(Shape shape, bool uses_ocs) {
@@ -291,6 +384,10 @@ class Reader : public DL_CreationAdapter {
   }
 
   Dxf_Content& c_;
+  std::size_t budget_;
+  std::size_t first_not_kept_ = 0;
+  std::map<Attr, std::uint32_t> attr_ids_;
+  std::uint32_t last_attr_ = std::numeric_limits<std::uint32_t>::max();
   Raw current_, finished_;
   std::optional<Raw> poly_;
   Raw spline_;
@@ -299,34 +396,149 @@ class Reader : public DL_CreationAdapter {
   bool ring_has_polyline_ = false;
   Block* block_ = nullptr;
   std::optional<Entity> open_;
+  std::optional<Read_Line> read_line_;
 };
 
-// The library reads lines of limited length; only texts, which are not drawn, come near it.
-std::string normalised(const std::vector<Group>& groups) {
-  constexpr std::size_t max_value = DL_DXF_MAXLINE - 24;
-  std::string text;
-  for (const auto& g : groups) {
-    text += std::to_string(g.code);
-    text += '\n';
-    text.append(g.value, 0, max_value);
-    text += '\n';
-  }
-  return text;
-}
+// What the library makes of an integer value.
+int library_int(const std::string& value) { return static_cast<int>(std::strtol(value.c_str(), nullptr, 10)); }
 
 }  // namespace
 
-void read_entities(const std::vector<Group>& groups, Dxf_Content& content) {
-  DL_Dxf dxf;
-  Reader reader(content);
-  std::istringstream nothing;
-  dxf.in(nothing, &reader);  // resets the library's reading state
-  std::istringstream stream(normalised(groups));
-  for (const auto& g : groups) {
+// The library reads a group from a stream, keeping what it read for the handlers to look at, so
+// each group is handed over as its own two lines.
+class Group_Text : public std::streambuf {
+ public:
+  void set(std::string& text) { setg(text.data(), text.data(), text.data() + text.size()); }
+};
+
+struct Entity_Reader::State {
+  State(Dxf_Content& content, std::size_t budget) : reader(content, budget) {
+    std::istringstream nothing;
+    dxf.in(nothing, &reader);  // resets the library's reading state
+  }
+
+  void pass(const Group& g) {
+    constexpr std::size_t max_value = DL_DXF_MAXLINE - 24;
     reader.see(g);
+    text = std::to_string(g.code);
+    text += '\n';
+    text.append(g.value, 0, max_value);
+    text += '\n';
+    buffer.set(text);
+    stream.clear();
     dxf.readDxfGroups(stream, &reader);
   }
-  reader.finish();
+
+  // The library reads a number through a string stream of its own, which makes LINEs, the bulk of a
+  // large drawing, slow to read; their groups are read here, and handed to the library after all
+  // when one holds anything else than the plain fields of a line.
+  void end_line() {
+    Reader::Read_Line line;
+    line.line = line_start;
+    Attr& a = line.attr;
+    double xy[4] = {0, 0, 0, 0};
+    bool has_weight = false;
+    bool plain = true;
+    constexpr std::size_t max_value = DL_DXF_MAXLINE - 24;
+    for (std::size_t i = 0; i < line_groups_used; ++i) {
+      const Group& g = line_groups[i];
+      // A real the library would read cut short is left to it.
+      const bool whole = g.value.size() <= max_value;
+      if (g.code >= 10 && g.code <= 21) {
+        if (g.code % 10 > 1 || !whole) plain = false;
+        else xy[(g.code % 10) * 2 + g.code / 10 - 1] = g.real;  // 10, 20, 11, 21
+        continue;
+      }
+      library_value(g.value, value);
+      switch (g.code) {
+        case 8: a.layer = value; break;
+        case 62: a.color = library_int(value); break;
+        case 420: a.color24 = library_int(value); break;
+        case 370: a.weight = library_int(value), has_weight = true; break;
+        case 67: line.paper_space = library_int(value) != 0; break;
+        case 5: case 6: case 30: case 31: case 39: case 48: case 100: case 210: case 220: case 230: case 330: break;
+        default: plain = false;
+      }
+    }
+    if (!has_weight) a.weight = -1;
+    if (plain) {
+      line.from = {xy[0], xy[1]};
+      line.to = {xy[2], xy[3]};
+      reader.line_read(std::move(line));
+    } else {
+      for (std::size_t i = 0; i < line_groups_used; ++i) pass(line_groups[i]);
+    }
+    line_groups_used = 0;
+  }
+
+  // What the library keeps of a value: up to its first NUL, without line ends after that.
+  static void library_value(const std::string& value, std::string& kept) {
+    constexpr std::size_t max_value = DL_DXF_MAXLINE - 24;
+    kept.assign(value, 0, std::min(max_value, value.find('\0')));
+    while (!kept.empty() && (kept.back() == '\r' || kept.back() == '\n')) kept.pop_back();
+  }
+
+  DL_Dxf dxf;
+  Reader reader;
+  std::string text;
+  Group_Text buffer;
+  std::istream stream{&buffer};
+  bool in_line = false;
+  std::size_t line_start = 0;
+  std::vector<Group> line_groups;  // of the LINE being read, reused
+  std::string value;
+  std::size_t line_groups_used = 0;
+};
+
+Entity_Reader::Entity_Reader(Dxf_Content& content, std::size_t budget)
+    : state_(std::make_unique<State>(content, budget)) {}
+Entity_Reader::~Entity_Reader() = default;
+
+void Entity_Reader::group(const Group& g) {
+  State& s = *state_;
+  if (s.in_line && g.code != 0) {
+    if (s.line_groups_used == s.line_groups.size()) s.line_groups.emplace_back();
+    s.line_groups[s.line_groups_used++] = g;
+    return;
+  }
+  if (s.in_line) {
+    s.end_line();
+    s.in_line = false;
+    // The library would end the LINE read here and start the next one, its state as before.
+    if (g.value == "LINE" && s.reader.line_pending()) {
+      s.reader.see(g);
+      s.reader.take_line();
+      s.in_line = true;
+      s.line_start = g.line;
+      return;
+    }
+  }
+  s.pass(g);
+  if (g.code == 0 && g.value == "LINE") {
+    s.in_line = true;
+    s.line_start = g.line;
+  }
+}
+
+void Entity_Reader::finish() { state_->reader.finish(); }
+std::size_t Entity_Reader::first_not_kept() const { return state_->reader.first_not_kept(); }
+
+std::size_t entity_bytes(const Entity& e) {
+  std::size_t bytes = sizeof(Entity) + (e.attr.layer.size() > 15 ? e.attr.layer.capacity() + 1 : 0);
+  const auto curve_bytes = [](const Curve& c) {
+    if (const auto* p = std::get_if<Path>(&c)) return p->v.capacity() * sizeof(Vertex);
+    if (const auto* n = std::get_if<Nurbs>(&c))
+      return n->control.capacity() * sizeof(Point) + (n->weights.capacity() + n->knots.capacity()) * sizeof(double);
+    return std::size_t{0};
+  };
+  if (const auto* c = std::get_if<Curve>(&e.shape)) bytes += curve_bytes(*c);
+  if (const auto* f = std::get_if<Fill>(&e.shape))
+    for (const auto& ring : f->rings) {
+      bytes += sizeof ring + ring.capacity() * sizeof(Curve);
+      for (const Curve& c : ring) bytes += curve_bytes(c);
+    }
+  if (const auto* i = std::get_if<Insert>(&e.shape)) bytes += i->block.size() > 15 ? i->block.capacity() + 1 : 0;
+  return bytes;
 }
 
 }  // namespace kervo::dxf

@@ -1,13 +1,27 @@
 // Turning the groups of a checked DXF file into layers, blocks and entities.
 #pragma once
-#include <vector>
+#include <cstddef>
+#include <memory>
 
 #include "entities.h"
 #include "groups.h"
 
 namespace kervo::dxf {
 
-// Adds to `content` what `groups` define; kinds that cannot be drawn are counted in its `skipped`.
-void read_entities(const std::vector<Group>& groups, Dxf_Content& content);
+// Adds to `content` what the groups define, as they pass; kinds that cannot be drawn are counted in its
+// `skipped`. Once the entities take more than `budget` bytes, the rest are measured but not kept.
+class Entity_Reader : public Group_Sink {
+ public:
+  Entity_Reader(Dxf_Content& content, std::size_t budget);
+  ~Entity_Reader();
+  void group(const Group& g) override;
+  void finish();
+  // The line of the first entity that was not kept; 0 when every one was.
+  std::size_t first_not_kept() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace kervo::dxf

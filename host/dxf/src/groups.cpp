@@ -49,20 +49,21 @@ bool parses_as(std::string_view s) {
 
 class Scanner {
  public:
-  Scanner(std::string_view text, const std::string& name) : text_(text), name_(name) {}
+  Scanner(Text_Lines& text, const std::string& name, Group_Sink& sink) : text_(text), name_(name), sink_(sink) {}
 
   Scanned_File run() {
     if (text_.starts_with("AutoCAD Binary DXF")) fail(1, "binary DXF files are not supported");
-    if (text_.starts_with("\xEF\xBB\xBF")) text_.remove_prefix(3);
+    if (text_.starts_with("\xEF\xBB\xBF")) text_.skip(3);
     Group g;
     bool first = true;
     while (next(g, first)) {
       first = false;
       if (g.code == 999) continue;
       structure(g);
-      out_.groups.push_back(g);
+      sink_.group(g);
       if (ended_) return finish();
     }
+    if (text_.failed()) fail(0, "cannot be read");
     if (first) fail(0, "the file is empty");
     fail(line_, "the file ends without EOF");
   }
@@ -71,10 +72,7 @@ class Scanner {
   [[noreturn]] void fail(std::size_t line, const std::string& detail) { throw Dxf_Error(name_, line, detail); }
 
   bool read_line(std::string_view& line) {
-    if (pos_ >= text_.size()) return false;
-    const auto end = text_.find('\n', pos_);
-    line = text_.substr(pos_, end == std::string_view::npos ? std::string_view::npos : end - pos_);
-    pos_ = end == std::string_view::npos ? text_.size() : end + 1;
+    if (!text_.next(line)) return false;
     ++line_;
     return true;
   }
@@ -84,7 +82,7 @@ class Scanner {
     if (!read_line(code)) return false;
     g.line = line_;
     code = trimmed(code);
-    if (code.empty() && pos_ >= text_.size()) return false;
+    if (code.empty() && text_.at_end()) return false;
     if (!parses_as<int>(code)) fail(line_, first ? "not a DXF file: no group code at the start" : "group code expected");
     std::from_chars(code.data() + (code.front() == '+'), code.data() + code.size(), g.code);
     if (g.code < -5 || g.code > 1071) fail(line_, "invalid group code " + std::string(code));
@@ -93,8 +91,9 @@ class Scanner {
     double real = 0;
     if (is_real_code(g.code) && !parses_as(value, real)) fail(line_, "number expected");
     if (is_real_code(g.code) && !std::isfinite(real)) fail(line_, "finite number expected, found " + std::string(value.substr(0, 40)));
+    g.real = real;
     if (is_integer_code(g.code) && !parses_as<long long>(value)) fail(line_, "integer expected");
-    g.value = std::string(value);
+    g.value.assign(value);
     return true;
   }
 
@@ -148,13 +147,15 @@ class Scanner {
     if (g.value == "SEQEND") in_polyline_ = false;
     if (!drawn_kinds.contains(g.value)) ++out_.skipped[g.value];
     kind_ = g.value;
+    counted_ = kind_ == "LWPOLYLINE" || kind_ == "SPLINE";
     entity_line_ = g.line;
     counts_.clear();
   }
 
+  // Only the kinds whose counts are checked have their groups counted.
   void entity(const Group& g) {
-    if (kind_ == "BLOCK" && g.code == 2 && block_ == "?") block_ = g.value;
-    if (kind_.empty()) return;
+    if (g.code == 2 && kind_ == "BLOCK" && block_ == "?") block_ = g.value;
+    if (!counted_) return;
     ++counts_[g.code];
     if (kind_ == "LWPOLYLINE" && g.code == 42 && counts_[10] == 0) fail(g.line, "LWPOLYLINE bulge before its first vertex");
     if (g.code == 90 || g.code == 72 || g.code == 73 || g.code == 74) declared_[g.code] = g.value;
@@ -176,6 +177,7 @@ class Scanner {
       check_count(74, 11, "fit points");
     }
     kind_.clear();
+    counted_ = false;
     declared_.clear();
   }
 
@@ -184,9 +186,9 @@ class Scanner {
     return std::move(out_);
   }
 
-  std::string_view text_;
+  Text_Lines& text_;
   const std::string& name_;
-  std::size_t pos_ = 0;
+  Group_Sink& sink_;
   std::size_t line_ = 0;
   Scanned_File out_;
   bool ended_ = false;
@@ -194,12 +196,43 @@ class Scanner {
   std::string section_, setting_, block_, kind_;
   std::size_t section_line_ = 0, entity_line_ = 0;
   bool in_polyline_ = false;
+  bool counted_ = false;
   std::map<int, long long> counts_;
   std::map<int, std::string> declared_;
 };
 
 }  // namespace
 
-Scanned_File scan_groups(std::string_view text, const std::string& name) { return Scanner(text, name).run(); }
+bool Text_Lines::next(std::string_view& line) {
+  auto end = text_.find('\n', pos_);
+  while (end == std::string_view::npos && in_) {
+    fill();
+    end = text_.find('\n', pos_);
+  }
+  if (pos_ >= text_.size()) return false;
+  line = text_.substr(pos_, end == std::string_view::npos ? std::string_view::npos : end - pos_);
+  pos_ = end == std::string_view::npos ? text_.size() : end + 1;
+  return true;
+}
+
+// Keeps what is left of the piece read and appends the next; a line longer than a piece grows the buffer.
+void Text_Lines::fill() {
+  constexpr std::size_t piece = 1 << 20;
+  buffer_.erase(0, pos_);
+  pos_ = 0;
+  const std::size_t kept = buffer_.size();
+  buffer_.resize(kept + piece);
+  in_->read(buffer_.data() + kept, piece);
+  buffer_.resize(kept + static_cast<std::size_t>(in_->gcount()));
+  if (!*in_) {
+    failed_ = !in_->eof();
+    in_ = nullptr;
+  }
+  text_ = buffer_;
+}
+
+Scanned_File scan_groups(Text_Lines& text, const std::string& name, Group_Sink& sink) {
+  return Scanner(text, name, sink).run();
+}
 
 }  // namespace kervo::dxf

@@ -133,27 +133,58 @@ void Color_Mapper::apply(const dxf::Rgb& color, MX_Rendition& rendition) {
   rendition.set_color(opaque | rgb, m_system == MX_Palette_Color_System ? nearest_index(rgb) : 0);
 }
 
-MX_Picture build_picture(const dxf::Drawing& drawing, const dxf::Placement& placement, const Device_Area& area,
-                         Color_Mapper& colors) {
+namespace {
+
+class Picture_Writer : public dxf::Drawing_Sink {
+ public:
+  Picture_Writer(const Placed& placed, Color_Mapper& colors, MX_Renderer& renderer)
+      : placed_(placed), colors_(colors), renderer_(renderer) {}
+
+  void polygon(const dxf::Polygon& polygon) override {
+    MX_Rendition r;
+    colors_.apply(polygon.color, r);
+    add_polygon(part_, r, polygon, placed_);
+    flush_when_full();
+  }
+  void polyline(const dxf::Polyline& line) override {
+    MX_Rendition r;
+    colors_.apply(line.color, r);
+    r.set_line_weight(weight_px(line.weight_mm, line.width, placed_.placement));
+    add_polyline(part_, r, line, placed_);
+    flush_when_full();
+  }
+  void dot(const dxf::Dot& dot) override {
+    MX_Rendition r;
+    colors_.apply(dot.color, r);
+    part_.add_dot(r, placed_.pixel(dot.at));
+    flush_when_full();
+  }
+
+  void flush() {
+    renderer_.draw_part(part_);
+    part_.clear();
+  }
+
+ private:
+  void flush_when_full() {
+    if (part_.primitives().size() >= 4096) flush();
+  }
+
+  const Placed& placed_;
+  Color_Mapper& colors_;
+  MX_Renderer& renderer_;
+  MX_Picture part_;
+};
+
+}  // namespace
+
+void draw_drawing(const dxf::Dxf_File& file, const dxf::Flatten_Options& flatten, const dxf::Placement& placement,
+                  const Device_Area& area, Color_Mapper& colors, MX_Renderer& renderer) {
   const Placed placed{placement, area};
-  MX_Picture picture;
-  for (const dxf::Polygon& polygon : drawing.polygons) {
-    MX_Rendition r;
-    colors.apply(polygon.color, r);
-    add_polygon(picture, r, polygon, placed);
-  }
-  for (const dxf::Polyline& line : drawing.polylines) {
-    MX_Rendition r;
-    colors.apply(line.color, r);
-    r.set_line_weight(weight_px(line.weight_mm, line.width, placement));
-    add_polyline(picture, r, line, placed);
-  }
-  for (const dxf::Dot& dot : drawing.dots) {
-    MX_Rendition r;
-    colors.apply(dot.color, r);
-    picture.add_dot(r, placed.pixel(dot.at));
-  }
-  return picture;
+  Picture_Writer writer(placed, colors, renderer);
+  renderer.prepare();
+  file.draw(flatten, writer);
+  writer.flush();
 }
 
 }  // namespace kervo::plot

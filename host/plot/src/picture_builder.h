@@ -5,6 +5,7 @@
 #include <map>
 
 #include "kervo_dxf/drawing.h"
+#include "kervo_dxf/dxf_file.h"
 #include "kervo_dxf/placement.h"
 #include "mx_palette.h"
 #include "mx_renderer.h"
@@ -32,7 +33,9 @@ struct Device_Area {
   int max_y = 0;
 };
 
-MX_Picture build_picture(const dxf::Drawing& drawing, const dxf::Placement& placement, const Device_Area& area,
-                         Color_Mapper& colors);
+// Draws the drawing through the renderer as it is flattened, a few thousand primitives at a time,
+// so that neither the flattened drawing nor its picture is ever held whole.
+void draw_drawing(const dxf::Dxf_File& file, const dxf::Flatten_Options& flatten, const dxf::Placement& placement,
+                  const Device_Area& area, Color_Mapper& colors, MX_Renderer& renderer);
 
 }  // namespace kervo::plot

@@ -171,8 +171,8 @@ void warn_of_cut(const dxf::Extents& extents, const dxf::Placement& placement, c
                  sides.c_str());
 }
 
-MX_Picture make_picture(const dxf::Dxf_File& file, const Plot_Options& o, const Configured_Area& configured,
-                        const MX_Plotter_Device_Data& device) {
+void draw_picture(const dxf::Dxf_File& file, const Plot_Options& o, const Configured_Area& configured,
+                  MX_Plotter_Device_Data& device) {
   const Device_Area area = device_area(configured, device.current_options());
   dxf::Placement_Options placing;
   if (o.units_per_mm) {
@@ -186,7 +186,8 @@ MX_Picture make_picture(const dxf::Dxf_File& file, const Plot_Options& o, const 
   dxf::Flatten_Options flatten;
   flatten.chord_tolerance = placement.chord_tolerance();
   Color_Mapper colors(device.current_options().color_system(), device.get_renderer_options_const().palette());
-  return build_picture(file.drawing(flatten), placement, area, colors);
+  MX_Renderer renderer(device);
+  draw_drawing(file, flatten, placement, area, colors, renderer);
 }
 
 std::FILE* progress_stream(const Plot_Options& o) {
@@ -204,7 +205,7 @@ void plot_picture(Loaded_Driver& driver, const dxf::Dxf_File& file, const Plot_O
   device->establish_configuration();
   const MX_Document_Info info(from_utf8(fs::absolute(o.drawing).string()));
   device->begin_picture(&info);
-  MX_Renderer(*device).draw(make_picture(file, o, configured_area(*driver.definition), *device));
+  draw_picture(file, o, configured_area(*driver.definition), *device);
   device->end_picture();
 }
 

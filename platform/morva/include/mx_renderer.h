@@ -119,6 +119,7 @@ class MORVA_API MX_Picture {
   void add_clear();
 
   const std::vector<MX_Primitive>& primitives() const { return m_primitives; }
+  void clear() { m_primitives.clear(); }
 
  private:
   std::vector<MX_Primitive> m_primitives;
@@ -129,6 +130,9 @@ class MORVA_API MX_Renderer {
   explicit MX_Renderer(MX_Renderer_Data& device) : m_device(device) {}
   // Brings the device's current options up to date and draws every primitive in order.
   void draw(const MX_Picture& picture);
+  // The first half of that, for a picture drawn a part at a time with the second.
+  void prepare();
+  void draw_part(const MX_Picture& part);
   void draw(const MX_Primitive& primitive);
 
  private:

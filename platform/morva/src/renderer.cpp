@@ -33,8 +33,14 @@ void MX_Picture::add_deferred_image(const MX_Rendition& r, std::shared_ptr<MX_De
 void MX_Picture::add_clear() { m_primitives.push_back({MX_Rendition(), MX_Clear_Primitive{}}); }
 
 void MX_Renderer::draw(const MX_Picture& picture) {
-  m_device.optimize_current_options();
-  for (const MX_Primitive& p : picture.primitives()) draw(p);
+  prepare();
+  draw_part(picture);
+}
+
+void MX_Renderer::prepare() { m_device.optimize_current_options(); }
+
+void MX_Renderer::draw_part(const MX_Picture& part) {
+  for (const MX_Primitive& p : part.primitives()) draw(p);
 }
 
 MX_DCI_Point MX_Renderer::device_point(const MX_DCI_Point& p) const {

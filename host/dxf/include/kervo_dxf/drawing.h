@@ -54,4 +54,17 @@ struct Drawing {
   Extents extents() const;
 };
 
+// Takes a drawing one primitive at a time, so that the whole of it need not be held: every polygon,
+// then every polyline, then every dot, each kind in the order of the file. What is handed over is
+// valid during the call only.
+class Drawing_Sink {
+ public:
+  virtual void polygon(const Polygon& polygon) = 0;
+  virtual void polyline(const Polyline& line) = 0;
+  virtual void dot(const Dot& dot) = 0;
+
+ protected:
+  ~Drawing_Sink() = default;
+};
+
 }  // namespace kervo::dxf

@@ -36,15 +36,19 @@ class Dxf_File {
  public:
   // What a drawing may ask for; a file beyond them is refused as it is read.
   static constexpr int max_block_depth = 128;               // levels of blocks inside blocks
-  static constexpr std::size_t max_primitives = 1'000'000;  // entities once INSERTs and their arrays are expanded
-  static constexpr std::size_t max_points = 20'000'000;     // points of one flattened drawing
+  static constexpr std::size_t max_inserted = 50'000'000;   // primitives INSERTs and their arrays add
+  static constexpr std::size_t max_points = 20'000'000;     // points flattening adds to the curves' own
+  static constexpr std::size_t memory_budget = std::size_t{1} << 30;  // bytes the read entities may take
 
-  // Both read the whole file and expand its blocks, once.
-  static Dxf_File load(const std::filesystem::path& file);
-  static Dxf_File parse(std::string_view text, const std::string& name);
+  // Both read the whole file and measure it with its blocks expanded; a file whose entities need more
+  // than `budget` bytes is refused, with what they need, before they take it.
+  static Dxf_File load(const std::filesystem::path& file, std::size_t budget = memory_budget);
+  static Dxf_File parse(std::string_view text, const std::string& name, std::size_t budget = memory_budget);
 
   // Blocks expanded, hidden layers left out, curves flattened.
   Drawing drawing(const Flatten_Options& options = {}) const;
+  // The same, handed to `sink` a primitive at a time.
+  void draw(const Flatten_Options& options, Drawing_Sink& sink) const;
   // What is drawn, with curves measured exactly; empty when nothing is.
   const Extents& extents() const;
 
