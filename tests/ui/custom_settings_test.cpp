@@ -886,11 +886,12 @@ TEST_F(Export_Import, FilesThatCannotBeReadOrWrittenAndTheLimits) {
   ASSERT_TRUE(run("click 1"));
   const std::string before = read_bytes(working_copy_);
 
-  // Export over a name that a folder holds; then over a file of other bytes, answered yes.
+  // Export over a name that a folder holds, its replacing answered yes; then over a file of other
+  // bytes, answered yes.
   fs::create_directories(out_ / "taken" / "kervoDurnv.px_");
-  EXPECT_TRUE(run("click 1034\nfile \"" + (out_ / "taken" / "other.px_").string() + "\"\nanswer ok\nclick 1"));
-  ASSERT_EQ(messages().size(), 1u);
-  EXPECT_EQ(messages()[0], replace_all(own(ui_string::export_failed), "%s", (out_ / "taken" / "kervoDurnv.px_").string()));
+  EXPECT_TRUE(run("click 1034\nfile \"" + (out_ / "taken" / "other.px_").string() + "\"\nanswer yes\nanswer ok\nclick 1"));
+  ASSERT_EQ(messages().size(), 2u) << "the replace prompt, then the failure";
+  EXPECT_EQ(messages()[1], replace_all(own(ui_string::export_failed), "%s", (out_ / "taken" / "kervoDurnv.px_").string()));
   EXPECT_TRUE(fs::is_directory(out_ / "taken" / "kervoDurnv.px_"));
   win::clear_message_boxes();
   write_bytes(out_ / "kervoDurnv.px_", "other bytes");
