@@ -116,11 +116,16 @@ function(kervo_platform_libs tag out)
 endfunction()
 
 # Compile settings of every test program's code. The tests' own code is compiled without
-# optimisation (it is most of the build); what it tests, the driver and the platform and outside
-# libraries, is compiled as the product is. All test code shares one precompiled header
+# optimisation and without debugging information (it is most of the build; a failure names its
+# file and line all the same); what it tests, the driver and the platform and outside libraries,
+# is compiled as the product is. All test code shares one precompiled header
 # (tests/CMakeLists.txt), so the settings must be the same for all.
 function(kervo_test_settings target)
-  target_compile_options(${target} PRIVATE -O0)
+  target_compile_options(${target} PRIVATE -O0 -g0)
+  if(KERVO_SANITIZE)
+    # The undefined-behaviour sanitizer doubles the test code's build; it watches what the tests run.
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${target} PRIVATE
     KERVO_HOST_DIR="${KERVO_HOST_DIR}" KERVO_DRIVER_DIR="${KERVO_DRIVER_DIR}"

@@ -32,11 +32,11 @@ seeds() {
   esac
 }
 
-failed=()
-for target in "${targets[@]}"; do
-  program=build-fuzz/fuzz/$target
-  [ -x "$program" ] || { echo "$target: not built (fuzz/build.sh)"; failed+=("$target"); continue; }
-  corpus=build-fuzz/corpus/$target findings=build-fuzz/findings/$target log=build-fuzz/logs/$target.log
+# One target: its corpus seeded, its run, its line. Answers the run's status.
+run_target() {
+  local target=$1 program=build-fuzz/fuzz/$1
+  [ -x "$program" ] || { echo "$target: not built (fuzz/build.sh)"; return 1; }
+  local corpus=build-fuzz/corpus/$target findings=build-fuzz/findings/$target log=build-fuzz/logs/$target.log
   mkdir -p "$corpus" "$findings" build-fuzz/logs
   for seed in $(seeds "$target"); do
     # Named by folder and file, so that the generated capabilities files of each language stay apart.
@@ -44,7 +44,8 @@ for target in "${targets[@]}"; do
   done
   "$program" "$corpus" -dict="fuzz/dict/$target.dict" -max_total_time="$seconds" -timeout=30 \
     -rss_limit_mb=2560 -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1
-  status=$?
+  local status=$?
+  local runs coverage corpus_size
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
   coverage=$(grep -E '^#[0-9]+' "$log" | tail -1 | grep -o 'cov: [0-9]* ft: [0-9]*')
   corpus_size=$(find "$corpus" -type f | wc -l)
@@ -52,7 +53,21 @@ for target in "${targets[@]}"; do
   if [ "$status" -ne 0 ]; then
     echo "$target: FINDING (log $log):"
     grep -E 'ERROR|broken promise|SUMMARY|Test unit written' "$log" | head -5
-    failed+=("$target")
+    return 1
   fi
+}
+
+# As many targets at once as there are cores; each still runs for its full time.
+failed=()
+batch=$(nproc)
+for ((first = 0; first < ${#targets[@]}; first += batch)); do
+  pids=()
+  for target in "${targets[@]:first:batch}"; do
+    run_target "$target" &
+    pids+=("$!")
+  done
+  for i in "${!pids[@]}"; do
+    wait "${pids[$i]}" || failed+=("${targets[$((first + i))]}")
+  done
 done
 ((${#failed[@]} == 0)) || { echo "fuzzing failed: ${failed[*]}"; exit 1; }

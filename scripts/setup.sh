@@ -36,8 +36,8 @@ parts=(-DKERVO_TESTS=ON -DKERVO_BENCH=ON)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$werror" "${parts[@]}" >/dev/null
 cmake --build build -j "$jobs"
 if [ "${1:-}" = "--all" ]; then
-  # Per-series tests of three series only (README: "Tests in two builds").
+  # Per-series tests of two series only (README: "Tests in two builds").
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKERVO_SANITIZE=ON -DKERVO_BENCH=OFF "$werror" \
-    "-DKERVO_TEST_SERIES=9;11_0;14" >/dev/null
+    "-DKERVO_TEST_SERIES=9;14" >/dev/null
   cmake --build build-asan -j "$jobs"
 fi

@@ -148,7 +148,7 @@ int init_job(void** handle, const void* js, const void* ml, uint64_t& id) {
     std::lock_guard lock(r.mutex);
     id = r.next_id++;
   }
-  auto job = std::make_unique<Job>(id, reinterpret_cast<Write_Callback>(ptr_at(ml, module_list::kCallback)));
+  auto job = std::make_unique<Job>(id, field_at<Write_Callback>(ml, module_list::kCallback));
   job->start(header_from_records(js));
   {
     std::lock_guard lock(r.mutex);
@@ -240,7 +240,8 @@ int job_call(Trace& trace, const char* name, Call call, void* handle, Act&& act)
 
 using namespace kervo::render;
 
-KERVO_EXPORT int InitJob(void** handle, const void* job_settings, const void* module_list) {
+// The maker's entries take plain pointers; callers cast to exactly these types.
+KERVO_EXPORT int InitJob(void** handle, void* job_settings, void* module_list) {
   Trace trace("InitJob");
   trace.record(kJobSettings, job_settings);
   trace.record(kModuleList, module_list);
@@ -263,14 +264,13 @@ KERVO_EXPORT int InitJob(void** handle, const void* job_settings, const void* mo
   return result;
 }
 
-KERVO_EXPORT int InitPage(void* handle, const void* page_settings) {
+KERVO_EXPORT int InitPage(void* handle, void* page_settings) {
   Trace trace("InitPage");
   trace.record(kPageSettings, page_settings);
   return job_call(trace, "InitPage", Call::Init_Page, handle, [&](Job& job) { return init_page(job, page_settings); });
 }
 
-KERVO_EXPORT int BandOut(void* handle, const void* header, const void* buffer, const void* reserved, const void* rect,
-                         void* result) {
+KERVO_EXPORT int BandOut(void* handle, void* header, void* buffer, void* reserved, void* rect, void* result) {
   Trace trace("BandOut");
   std::optional<Band_View> band = band_view(header, buffer);
   trace.record(kBandHeader, header);

@@ -59,7 +59,8 @@ TEST(MorvaRendition, CopiesHoldTheirOwnReferenceToTheClipRegion) {
     b.set_clip_region(nullptr);
     EXPECT_EQ(set->reference_count(), 2);
     b = a;
-    a = a;
+    const MX_Rendition& same = a;
+    a = same;
     EXPECT_EQ(set->reference_count(), 3);
   }
   EXPECT_EQ(set->reference_count(), 1);

@@ -145,9 +145,9 @@ struct Band {
 
 class Rendering_Library {
  public:
-  using Init_Job = int (*)(void**, const void*, const void*);
-  using Init_Page = int (*)(void*, const void*);
-  using Band_Out = int (*)(void*, const void*, const void*, const void*, const void*, void*);
+  using Init_Job = int (*)(void**, void*, void*);
+  using Init_Page = int (*)(void*, void*);
+  using Band_Out = int (*)(void*, void*, void*, void*, void*, void*);
   using Job_Call = int (*)(void*);
 
   Rendering_Library() : dl_(dlopen(KERVO_HOST_DIR "/drv/K_RBN4Q2.DLL", RTLD_NOW | RTLD_LOCAL)) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "deliverables.h"
 #include "kervo_host.h"
@@ -258,7 +259,17 @@ TEST_P(Deliverable_Geometry, EveryNamedPaperSizeGivesItsRowsGeometryToTheRenderi
   EXPECT_TRUE(handler->reports().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Series, Deliverable_Geometry, ::testing::ValuesIn(series_deliverables()),
+// The sanitizer build takes one deliverable of the series: the others differ only in their capabilities
+// files, which it reads and plots with in the loader and plot tests.
+std::vector<std::string> geometry_deliverables() {
+  std::vector<std::string> names = series_deliverables();
+#ifdef KERVO_GEOMETRY_FIRST_DELIVERABLE_ONLY
+  names.resize(1);
+#endif
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Series, Deliverable_Geometry, ::testing::ValuesIn(geometry_deliverables()),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

@@ -2,6 +2,8 @@
 // order, and the folder of the maker's rendering library.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "device_support.h"
@@ -27,7 +29,8 @@ class Settings : public Device_Test {
 TEST_F(Settings, ConfigurationWithoutItemsTurnsEverythingOffAndBackgroundBlack) {
   plot_with({});
   const Custom_Settings zero = {};
-  EXPECT_EQ(std::memcmp(&device.m_settings, &zero, sizeof zero), 0);
+  // Up to the last member: the tail padding holds no value.
+  EXPECT_EQ(std::memcmp(&device.m_settings, &zero, offsetof(Custom_Settings, swap) + sizeof zero.swap), 0);
   EXPECT_EQ(device.m_background_color, 0xFF000000u);
   EXPECT_EQ(device.m_device_id, 0);
 }

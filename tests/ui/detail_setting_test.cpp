@@ -19,7 +19,7 @@ namespace {
 using namespace kervo::test;
 
 // Controls of template 133.
-constexpr int reset_button = 1031, roll_tension_list = 1032, thickness_edit = 1033, ink_slider = 1034,
+constexpr int roll_tension_list = 1032, thickness_edit = 1033, ink_slider = 1034,
               feed_edit = 1035, ink_edit = 1036, feed_slider = 1039, suction_slider = 1040, gap_list = 1041,
               drying_slider = 1043, drying_edit = 1044;
 
