@@ -123,7 +123,8 @@ endfunction()
 function(kervo_test_settings target)
   target_compile_options(${target} PRIVATE -O0 -g0)
   if(KERVO_SANITIZE)
-    # The undefined-behaviour sanitizer doubles the test code's build; it watches what the tests run.
+    # The undefined-behaviour sanitizer adds half again to the test code's build; it watches what
+    # the tests run.
     target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
   endif()
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
