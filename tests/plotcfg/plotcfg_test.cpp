@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "kervo_plotcfg.h"
+#include "planted.h"
 #include "test_support.h"
 
 namespace {
@@ -175,18 +176,7 @@ TEST(Saved_Configuration, SaveLeavesWhatLiesBesideTheFileAlone) {
   kervo::plotcfg::read_configuration((samples() / "KERVO_Durnv_Device_0.pcfg").string(), config);
   const fs::path target = dir / "c.pcfg", beside = dir / "c.pcfg.tmp", victim = dir / "victim";
   write_file(victim, "victim");
-  struct Case {
-    const char* what;
-    std::function<void()> plant;
-  };
-  const Case cases[] = {
-      {"a link", [&] { fs::create_symlink(victim, beside); }},
-      {"a hard link", [&] { fs::create_hard_link(victim, beside); }},
-      {"a file of the user's", [&] { write_file(beside, "mine"); }},
-      {"an empty folder", [&] { fs::create_directory(beside); }},
-      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(beside.c_str(), 0600), 0); }},
-  };
-  for (const Case& c : cases) {
+  for (const Planted& c : things_planted_at(beside, victim)) {
     SCOPED_TRACE(c.what);
     fs::remove_all(beside);
     fs::remove(target);

@@ -14,6 +14,7 @@
 #include "definition_file.h"
 #include "definitions_support.h"
 #include "kervo_series.h"
+#include "planted.h"
 
 namespace {
 
@@ -184,18 +185,7 @@ TEST_F(Working_Copy_Test, WritesReplaceTheWholeFile) {
 TEST_F(Working_Copy_Test, WritesLeaveWhatLiesBesideTheFileAlone) {
   const fs::path victim = dir_ / "victim", beside = dir_ / "kervoDurnv.px_.tmp";
   write_bytes(victim, "victim");
-  struct Case {
-    const char* what;
-    std::function<void()> plant;
-  };
-  const Case cases[] = {
-      {"a link", [&] { fs::create_symlink(victim, beside); }},
-      {"a hard link", [&] { fs::create_hard_link(victim, beside); }},
-      {"a file of the user's", [&] { write_bytes(beside, "mine"); }},
-      {"an empty folder", [&] { fs::create_directory(beside); }},
-      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(beside.c_str(), 0600), 0); }},
-  };
-  for (const Case& c : cases) {
+  for (const Planted& c : things_planted_at(beside, victim)) {
     SCOPED_TRACE(c.what);
     fs::remove_all(beside);
     c.plant();
