@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "kervo_prn.h"
@@ -48,6 +52,20 @@ bool encode_png(std::FILE* file, const Page& page, Row_Reader& rows, png_bytep r
   return true;
 }
 
+// Made anew, as the printer data's part file is: whatever lies at the name is removed, never written through.
+std::FILE* create_part(const std::string& part) {
+  int descriptor = -1;
+  for (int attempt = 0; attempt < 2 && descriptor < 0; ++attempt) {
+    do descriptor = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    while (descriptor < 0 && errno == EINTR);
+    if (descriptor < 0 && (errno != EEXIST || ::unlink(part.c_str()) != 0)) return nullptr;
+  }
+  if (descriptor < 0) return nullptr;
+  std::FILE* file = ::fdopen(descriptor, "wb");
+  if (!file) ::close(descriptor);
+  return file;
+}
+
 }  // namespace
 
 void write_png(std::span<const uint8_t> data, const std::string& path) { write_png(data, parse(data).front(), path); }
@@ -55,18 +73,30 @@ void write_png(std::span<const uint8_t> data, const std::string& path) { write_p
 void write_png(std::span<const uint8_t> data, const Job& job, const std::string& path) {
   if (!job.has_page) throw Format_Error("the printer data holds no page");
   if (job.page.height == 0) throw Format_Error("the page holds no rows");
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file) throw std::runtime_error("cannot write " + path);
-  Row_Reader rows(data, job.page);
-  std::vector<png_byte> rgb(static_cast<size_t>(job.page.width) * 3);
+  const std::string part = png_part_path(path);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(create_part(part), std::fclose);
+  if (!file) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
   Png_Failure failure;
-  bool written = encode_png(file.get(), job.page, rows, rgb.data(), failure);
-  bool flushed = written && std::fflush(file.get()) == 0 && !std::ferror(file.get());
-  bool closed = std::fclose(file.release()) == 0;
-  if (!flushed || !closed) {
-    std::remove(path.c_str());  // a half-written preview would pass for a page
-    throw std::runtime_error("cannot write " + path + (failure.message[0] ? ": " + std::string(failure.message) : ""));
+  bool flushed = false;
+  try {
+    Row_Reader rows(data, job.page);
+    std::vector<png_byte> rgb(static_cast<size_t>(job.page.width) * 3);
+    flushed = encode_png(file.get(), job.page, rows, rgb.data(), failure) && std::fflush(file.get()) == 0 &&
+              !std::ferror(file.get());
+  } catch (...) {
+    std::fclose(file.release());
+    std::remove(part.c_str());
+    throw;
+  }
+  const bool closed = std::fclose(file.release()) == 0;
+  if (!flushed || !closed || std::rename(part.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    std::remove(part.c_str());  // what was at `path` stays as it was
+    throw std::runtime_error("cannot write " + path +
+                             (failure.message[0] ? ": " + std::string(failure.message) : ": " + std::string(std::strerror(error))));
   }
 }
+
+std::string png_part_path(const std::string& path) { return path + ".part"; }
 
 }  // namespace kervo::prn

@@ -357,6 +357,34 @@ TEST_F(Files, PngThatCannotBeWrittenIsAnError) {
   EXPECT_FALSE(fs::exists(dir_ / "x.png"));
 }
 
+// The picture goes to a file of its own, renamed over the name: a link there is replaced, not
+// written through, and a write that fails leaves the earlier picture as it was.
+TEST_F(Files, PngReplacesTheNameAndKeepsItOnFailure) {
+  const fs::path png = dir_ / "page.png", victim = dir_ / "victim";
+  std::ofstream(victim) << "not a picture";
+  fs::create_symlink(victim, png);
+  prn::write_png(good_job(), png.string());
+  EXPECT_FALSE(fs::is_symlink(png));
+  EXPECT_EQ(slurp(victim), "not a picture");
+  EXPECT_EQ(slurp(png).substr(1, 3), "PNG");
+
+  std::ofstream(dir_ / "page.png.part") << "left by a killed run";
+  const std::string earlier = slurp(png);
+  fs::remove(png);
+  fs::create_directory(png);  // cannot be replaced by a file
+  EXPECT_THROW(prn::write_png(good_job(), png.string()), std::runtime_error);
+  EXPECT_TRUE(fs::is_directory(png));
+  EXPECT_FALSE(fs::exists(dir_ / "page.png.part"));
+  fs::remove(png);
+  std::ofstream(png, std::ios::binary) << earlier;
+  fs::create_directory(dir_ / "page.png.part");  // the part file cannot be made
+  EXPECT_THROW(prn::write_png(good_job(), png.string()), std::runtime_error);
+  EXPECT_EQ(slurp(png), earlier);
+  fs::remove(dir_ / "page.png.part");
+  prn::write_png(good_job(), png.string());
+  EXPECT_FALSE(fs::exists(dir_ / "page.png.part"));
+}
+
 TEST_F(Files, ToolPrintsHeaderAndWritesPng) {
   fs::path in = write("job.prn", good_job());
   ASSERT_EQ(run("--header --png \"" + (dir_ / "p.png").string() + "\" \"" + in.string() + "\""), 0) << err();

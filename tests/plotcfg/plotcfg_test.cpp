@@ -324,6 +324,33 @@ INSTANTIATE_TEST_SUITE_P(
         Broken_File{"NoFile", nullptr, ": cannot be opened"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Items are found by name, not by a walk through the list: a configuration of many keeps their order,
+// finds each, and still refuses a name given twice however far apart.
+TEST(Saved_Configuration, ManyCustomItemsKeepOrderAndNames) {
+  Scratch_Dir dir("many");
+  constexpr int count = 3000;
+  std::string text = "KERVO plotter configuration 1\n" + std::string(good_body);
+  for (int i = 0; i < count; ++i) text += "custom long Item_" + std::to_string(i) + " = " + std::to_string(i * 7) + "\n";
+  write_file(dir / "many.pcfg", text);
+  MX_Std_Plotter_Configuration config;
+  kervo::plotcfg::read_configuration((dir / "many.pcfg").string(), config);
+  const auto& items = config.get_custom_configuration()->items();
+  ASSERT_EQ(items.size(), std::size_t{count});
+  for (int i : {0, 1, count / 2, count - 1}) {
+    const std::u16string name = u"Item_" + kervo::win32::from_utf8(std::to_string(i));
+    EXPECT_EQ(items[i]->get_name().str(), name);
+    EXPECT_EQ(long_item(config, name.c_str()), i * 7);
+  }
+  write_file(dir / "twice.pcfg", text + "custom boolean Item_0 = on\n");
+  try {
+    kervo::plotcfg::read_configuration((dir / "twice.pcfg").string(), config);
+    ADD_FAILURE() << "a name given twice was read";
+  } catch (const MX_Exception& e) {
+    EXPECT_NE(u8(e.m_detail).find(":" + std::to_string(count + 9) + ": custom item Item_0 given twice"), std::string::npos)
+        << u8(e.m_detail);
+  }
+}
+
 TEST(Saved_Configuration, GoodBodyIsAccepted) {
   Scratch_Dir dir("good");
   std::ofstream(dir / "good.pcfg") << "KERVO plotter configuration 1\n" << good_body;

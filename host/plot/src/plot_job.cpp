@@ -14,6 +14,7 @@
 #include "kervo_dxf/dxf_file.h"
 #include "kervo_dxf/placement.h"
 #include "kervo_host.h"
+#include "interrupt_cleanup.h"
 #include "kervo_prn.h"
 #include "mx_plotter_device.h"
 #include "mxhost.h"
@@ -213,14 +214,18 @@ void plot_picture(Loaded_Driver& driver, const dxf::Dxf_File& file, const Plot_O
 void write_preview(const Output_Target& out, const std::string& png) {
   const std::string kept = out.final_path() == "-" ? std::string("the printer data went to standard output")
                                                    : "the printer data is kept in " + out.final_path();
+  std::string failure;
+  remove_on_interrupt(kervo::prn::png_part_path(png), "", "");
   try {
     const std::vector<uint8_t> data = out.data();
     kervo::prn::write_png(std::span<const uint8_t>(data), png);
   } catch (const kervo::prn::Format_Error& e) {
-    throw Output_Error("preview " + png + " failed: the printer data does not decode: " + e.what() + "; " + kept);
+    failure = "the printer data does not decode: " + std::string(e.what());
   } catch (const std::runtime_error& e) {
-    throw Output_Error("preview " + png + " failed: " + e.what() + "; " + kept);
+    failure = e.what();
   }
+  clear_interrupt_cleanup();
+  if (!failure.empty()) throw Output_Error("preview " + png + " failed: " + failure + "; " + kept);
 }
 
 std::string copies_text(int copies) { return copies == 1 ? "1 copy" : std::to_string(copies) + " copies"; }

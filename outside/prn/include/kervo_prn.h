@@ -56,8 +56,11 @@ class Row_Reader {
 std::string header_json(const std::vector<Job>& jobs);
 
 // Writes a parsed job's page as an 8-bit RGB PNG; throws Format_Error when there is no page to show
-// and std::runtime_error when the file cannot be written (nothing is left at `path` then).
+// and std::runtime_error when the file cannot be written. The picture is written to png_part_path(path)
+// and renamed over `path` when whole: a link at `path` is replaced, not written through, and a failed
+// write leaves what was at `path` as it was.
 void write_png(std::span<const uint8_t> data, const Job& job, const std::string& path);
+std::string png_part_path(const std::string& path);
 // The same for the first job of unparsed data.
 void write_png(std::span<const uint8_t> data, const std::string& path);
 

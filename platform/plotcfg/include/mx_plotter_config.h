@@ -1,6 +1,8 @@
 // The groups of a plotter configuration: what the user chose, and the custom configuration items.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "mx_plotter_caps.h"
@@ -151,4 +153,6 @@ class PLOTCFG_API MX_Custom_Configurations : public MX_Object {
 
  private:
   std::vector<MX_Smart_Pointer<MX_Custom_Config_Item>> m_items;
+  // Item names to their place in m_items, so that a configuration of many items reads in linear time.
+  std::unordered_map<std::u16string, std::size_t> m_index;
 };

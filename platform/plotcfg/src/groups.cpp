@@ -119,7 +119,9 @@ MX_Custom_Configurations& MX_Custom_Configurations::operator=(const MX_Custom_Co
   if (this == &other) return *this;
   std::vector<MX_Smart_Pointer<MX_Custom_Config_Item>> items;
   for (auto& item : other.m_items) items.emplace_back(new_copy(item.get(), u"custom configuration item"));
+  std::unordered_map<std::u16string, std::size_t> index = other.m_index;
   m_items = std::move(items);
+  m_index = std::move(index);
   return *this;
 }
 MX_Custom_Configurations::~MX_Custom_Configurations() = default;
@@ -130,10 +132,17 @@ void MX_Custom_Configurations::add(const MX_String& name, const MX_Custom_Data& 
   }
   auto* item = new MX_Custom_Config_Item(name, data);
   if (!item) kervo::plotcfg::internal::throw_no_memory(u"custom configuration item");
-  m_items.emplace_back(item);
+  MX_Smart_Pointer<MX_Custom_Config_Item> kept(item);
+  m_items.push_back(kept);
+  try {
+    m_index.emplace(name.str(), m_items.size() - 1);
+  } catch (...) {
+    m_items.pop_back();
+    throw;
+  }
 }
 MX_Smart_Pointer<MX_Custom_Config_Item> MX_Custom_Configurations::find(const char16_t* name) const {
-  for (auto& item : m_items)
-    if (same(item->get_name(), name)) return item;
-  return {};
+  if (!name) return {};
+  const auto it = m_index.find(name);
+  return it == m_index.end() ? MX_Smart_Pointer<MX_Custom_Config_Item>() : m_items[it->second];
 }
