@@ -23,11 +23,13 @@
 #include "windows.h"
 
 namespace {
-// Set in a child: the signal that arrives while the call creating a temporary file runs.
+// Set in a child: the signal raised from inside the call that creates a temporary file, as if it
+// arrived while the system ran that call.
 int signal_inside_creation = 0;
 
 int open_and_signal(const char* path, int flags, va_list rest) {
-  const mode_t mode = (flags & O_CREAT) ? static_cast<mode_t>(va_arg(rest, int)) : 0;
+  const bool has_mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+  const mode_t mode = has_mode ? static_cast<mode_t>(va_arg(rest, int)) : 0;
   const int descriptor = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
   const std::string name(path);
   if (descriptor >= 0 && signal_inside_creation && (flags & O_EXCL) && name.ends_with(".tmp"))
