@@ -228,7 +228,7 @@ TEST_F(File_Saves, ReplaceFileWNeedsAFileToReplaceAndMovesOverAnythingElseAsMove
 // ---- temporary files ----------------------------------------------------------------------------
 
 // SIGINT or SIGTERM arriving while the call that creates a temporary file runs removes the file all
-// the same once the call is done; nothing of anyone else's goes.
+// the same once the call is done; a file of the user's beside it stays.
 TEST_F(File_Saves, ASignalDuringTheCreationOfATemporaryFileLeavesNoFile) {
   struct Creation {
     const char* what;
