@@ -125,7 +125,11 @@ bool WriteDefinitionFile(LPCWSTR path, std::string_view bytes) {
   const DWORD n = static_cast<DWORD>(bytes.size());
   const bool written = WriteWhole(file, bytes.data(), n) == n;
   CloseFileHandle(file);
-  if (written && MoveFileExW(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING)) return true;
+  // A file at the name keeps its owner, group and mode; a new one gets those of any new file.
+  if (written && (ReplaceFileW(path, temporary.c_str(), nullptr, 0, nullptr, nullptr) ||
+                  (GetLastError() == ERROR_FILE_NOT_FOUND &&
+                   MoveFileExW(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING))))
+    return true;
   DeleteFileW(temporary.c_str());
   return false;
 }

@@ -46,8 +46,9 @@ enum class File_Read {
 // Reads a whole file into the buffer, zero-terminated, and gives its length. The buffer keeps its
 // contents unless read.
 File_Read ReadDefinitionFile(LPCWSTR path, std::span<char> buffer, size_t* length = nullptr);
-// Writes the bytes as the whole file at `path` through a temporary file beside it. False, the file
-// at `path` untouched and no temporary file left, when any step fails.
+// Writes the bytes as the whole file at `path` through a temporary file beside it; a file that was
+// there keeps its mode, and its owner and group as far as the user may set them. False, the file at
+// `path` untouched and no temporary file left, when any step fails.
 bool WriteDefinitionFile(LPCWSTR path, std::string_view bytes);
 
 // Copies a definition file of at most definition_text_size - 1 bytes through WriteDefinitionFile.

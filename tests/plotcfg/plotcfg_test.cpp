@@ -231,6 +231,42 @@ TEST(Saved_Configuration, SaveKeepsTheModeRefusesReadOnlyAndFollowsALink) {
             (std::vector<std::string>{"dangling.pcfg", "fixed.pcfg", "link.pcfg", "own.pcfg", "shared.pcfg"}));
 }
 
+// Root saving a user's configuration leaves it the user's, with its mode.
+TEST(Saved_Configuration, SaveKeepsTheOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
+  Scratch_Dir dir("owner");
+  MX_Std_Plotter_Configuration config;
+  kervo::plotcfg::read_configuration((samples() / "KERVO_Durnv_Device_0.pcfg").string(), config);
+  const fs::path file = dir / "users.pcfg";
+  write_file(file, "old");
+  ASSERT_EQ(::chown(file.c_str(), 4321, 4322), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  kervo::plotcfg::write_configuration(file.string(), config);
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 4321u);
+  EXPECT_EQ(info.st_gid, 4322u);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_NE(read_text(file), "old");
+}
+
+// A configuration whose name is near the longest a name may be is saved as it is read.
+TEST(Saved_Configuration, ANameNearTheLongestIsSaved) {
+  Scratch_Dir dir("long");
+  MX_Std_Plotter_Configuration config;
+  kervo::plotcfg::read_configuration((samples() / "KERVO_Durnv_Device_1.pcfg").string(), config);
+  for (const size_t length : {243, 255}) {
+    SCOPED_TRACE(length);
+    const fs::path file = dir / (std::string(length - 5, 'c') + ".pcfg");
+    kervo::plotcfg::write_configuration(file.string(), config);
+    MX_Std_Plotter_Configuration again;
+    kervo::plotcfg::read_configuration(file.string(), again);
+    EXPECT_EQ(long_item(again, u"Device_ID"), 1);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{file.filename().string()});
+    fs::remove(file);
+  }
+}
+
 // Only a regular file of at most a few megabytes is read, without waiting on a FIFO; an error line
 // quotes a long word cut.
 TEST(Saved_Configuration, OnlyABoundedRegularFileIsReadAndLongWordsAreCut) {

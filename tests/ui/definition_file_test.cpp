@@ -179,6 +179,49 @@ TEST_F(Working_Copy_Test, WritesReplaceTheWholeFile) {
   EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{"kervoDurnv.px_"});
 }
 
+// A file that is replaced, the working copy or an Export's target, keeps its mode, its owner and
+// its group.
+TEST_F(Working_Copy_Test, WritesKeepTheModeOfTheFileReplaced) {
+  write_bytes(path_, "old");
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(WriteDefinitionFile(wide(path_).c_str(), default_file()));
+  EXPECT_EQ(read_bytes(path_), default_file());
+  EXPECT_EQ(fs::status(path_).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{"kervoDurnv.px_"});
+}
+
+TEST_F(Working_Copy_Test, WritesKeepTheOwnerAndGroupOfTheFileReplaced) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
+  write_bytes(path_, "old");
+  ASSERT_EQ(::chown(path_.c_str(), 4321, 4322), 0);
+  EXPECT_TRUE(WriteDefinitionFile(wide(path_).c_str(), default_file()));
+  struct stat info {};
+  ASSERT_EQ(::stat(path_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 4321u);
+  EXPECT_EQ(info.st_gid, 4322u);
+}
+
+// Under a umask without write permission for the owner the working copy is made and replaced all the
+// same; one that is read-only is left as it is; no temporary file stays beside either.
+TEST_F(Working_Copy_Test, AUmaskWithoutOwnerWriteLeavesNoTemporaryFile) {
+  const fs::path fixed = dir_ / "fixed" / "kervoDurnv.px_";
+  fs::create_directory(fixed.parent_path());
+  const mode_t mask = ::umask(0222);
+  write_bytes(fixed, "kept");
+  const Working_Copy opened = open();
+  ComposeDefinitionText(Definition_Source::defaults);
+  const bool rewritten = WriteWorkingCopy();
+  const bool fixed_written = WriteDefinitionFile(wide(fixed).c_str(), default_file());
+  ::umask(mask);
+  EXPECT_EQ(opened, Working_Copy::created);
+  EXPECT_TRUE(rewritten);
+  EXPECT_EQ(read_bytes(path_), default_file());
+  EXPECT_FALSE(fixed_written);
+  EXPECT_EQ(read_bytes(fixed), "kept");
+  EXPECT_EQ(names_in(dir_.path()), (std::vector<std::string>{"fixed", "kervoDurnv.px_"}));
+  EXPECT_EQ(names_in(fixed.parent_path()), std::vector<std::string>{"kervoDurnv.px_"});
+}
+
 // Whatever lies at the names a write could have used beside the file (the old fixed name
 // "kervoDurnv.px_.tmp" among them) is never written through, emptied or taken: each write makes a
 // file of its own there and renames it.

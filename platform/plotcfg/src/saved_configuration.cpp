@@ -7,11 +7,9 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <random>
 #include <set>
 #include <sstream>
 
@@ -252,28 +250,6 @@ std::string save_target(const std::string& path) {
   return target;
 }
 
-// A new file of this writer's own beside `target`: "<target>.<8 hex digits>.tmp", created where no
-// name was, so nothing of anyone else's is opened, emptied or written through.
-int create_temporary(const std::string& target, std::string& temporary) {
-  constexpr int attempts = 64;
-  static std::mt19937 numbers{std::random_device{}()};
-  for (int attempt = 0; attempt < attempts; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(numbers()));
-    temporary = target + suffix;
-    int descriptor;
-    do descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    while (descriptor < 0 && errno == EINTR);
-    if (descriptor >= 0) {
-      kervo::win32::note_temporary_file(temporary);
-      return descriptor;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
 void write_file(const std::string& path, const std::string& text) {
   const std::string target = save_target(path);
   struct stat info {};
@@ -281,34 +257,9 @@ void write_file(const std::string& path, const std::string& text) {
   if (!replacing && errno != ENOENT) fail_save(path, system_error("cannot be written", errno));
   if (replacing && !S_ISREG(info.st_mode)) fail_save(path, "is no regular file; it is not replaced");
   if (replacing && !(info.st_mode & S_IWUSR)) fail_save(path, "is read-only; it is not replaced");
-  std::string temporary;
-  const int descriptor = create_temporary(target, temporary);
-  if (descriptor < 0) fail_save(path, system_error("cannot be written", errno));
-  const auto give_up = [&](const std::string& why, int code) {
-    ::unlink(temporary.c_str());
-    kervo::win32::forget_temporary_file(temporary);
-    fail_save(path, system_error(why, code));
-  };
-  // The file keeps the permissions it had; a new one gets those of any new file.
-  if (replacing && ::fchmod(descriptor, info.st_mode & 07777) != 0) {
-    const int code = errno;
-    ::close(descriptor);
-    give_up("cannot be written", code);
-  }
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(descriptor, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int code = n < 0 ? errno : ENOSPC;
-      ::close(descriptor);
-      give_up("cannot be written", code);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::close(descriptor) != 0) give_up("cannot be written", errno);
-  if (std::rename(temporary.c_str(), target.c_str()) != 0) give_up("cannot be replaced", errno);
-  kervo::win32::forget_temporary_file(temporary);
+  const char* step = nullptr;
+  if (const int code = kervo::win32::save_file(target, text, &step))
+    fail_save(path, system_error(std::string("cannot be ") + step, code));
 }
 
 }  // namespace

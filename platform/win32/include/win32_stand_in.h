@@ -53,6 +53,13 @@ WIN32_API void note_temporary_file(const std::string& native_path);
 WIN32_API void forget_temporary_file(const std::string& native_path);
 WIN32_API void remove_temporary_files_on_signals();
 
+// Saves `bytes` as the file at native_path, as every writer of the platform does: into a new file of
+// its own beside the name ("NAME.<8 hex digits>.tmp", NAME cut when the whole would be longer than
+// a name may be), renamed over the name. A regular file that was there hands on its mode, and its
+// owner and group as far as this user may set them; a new file gets the mode of any new file. 0 when
+// saved; else the errno, with failed_step "written" or "replaced", and the name as it was.
+WIN32_API int save_file(const std::string& native_path, std::string_view bytes, const char** failed_step);
+
 // System facts come from the real system unless one of these environment variables is set:
 // KERVO_USER_NAME, KERVO_COMPUTER_NAME, KERVO_TEMP_DIR, KERVO_OS_VERSION ("platform,major,minor"),
 // KERVO_ANSI_CODE_PAGE (the code page of CP_ACP, 1252 unless set).

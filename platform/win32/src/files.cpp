@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "internal.h"
@@ -162,6 +163,12 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTR
   const bool truncates = creation == CREATE_ALWAYS || creation == TRUNCATE_EXISTING;
   const int mode = !can_read ? O_WRONLY : (can_write || truncates) ? O_RDWR : O_RDONLY;
 
+  // A file made for a moment is among the temporary files before SIGINT or SIGTERM can end the
+  // program, and only once it is this program's own, so the signal never removes another's file.
+  const bool temporary = (flags_and_attributes & FILE_ATTRIBUTE_TEMPORARY) != 0 && creation != OPEN_EXISTING &&
+                         creation != TRUNCATE_EXISTING;
+  std::optional<Held_Signals> held;
+  if (temporary) held.emplace();
   Opened opened;
   bool existed = false;
   switch (creation) {
@@ -188,10 +195,15 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTR
                                              : error_from_errno(opened.os_error));
     return INVALID_HANDLE_VALUE;
   }
-  HANDLE handle = add_file(std::make_shared<File>(opened.descriptor, can_read, can_write));
-  if (!existed && creation != OPEN_EXISTING && creation != TRUNCATE_EXISTING &&
-      (flags_and_attributes & FILE_ATTRIBUTE_TEMPORARY))
+  if (temporary && !existed) {
     note_temporary_file(native);
+    // Never read-only, as Windows makes it, whatever the umask: the program removes it or renames it.
+    struct stat info {};
+    if (::fstat(opened.descriptor, &info) == 0 && !(info.st_mode & S_IWUSR))
+      (void)::fchmod(opened.descriptor, (info.st_mode & 07777) | S_IWUSR);
+  }
+  held.reset();
+  HANDLE handle = add_file(std::make_shared<File>(opened.descriptor, can_read, can_write));
   SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return handle;
 }
@@ -312,25 +324,51 @@ DWORD name_error(const std::string& native, int code) {
 
 }  // namespace
 
-BOOL MoveFileExW(LPCWSTR existing, LPCWSTR new_name, DWORD flags) {
-  if (!existing || !new_name || (flags & ~DWORD{MOVEFILE_REPLACE_EXISTING})) return fail(ERROR_INVALID_PARAMETER);
-  if (!*existing || !*new_name) return fail(ERROR_PATH_NOT_FOUND);
-  const std::string from = to_native_path(view(existing)), to = to_native_path(view(new_name));
+namespace {
+
+// MoveFileExW, and ReplaceFileW once the replacement has taken on what it keeps. A regular file at
+// `to` hands its mode, owner and group to the file moved when `keep` is set.
+BOOL move_file(const std::string& from, const std::string& to, bool replace, bool keep) {
   struct stat info {};
   if (const int code = look_at(from, info)) return fail(name_error(from, code));
-  const int target = look_at(to, info);
+  const int target = look_at(to, info);  // info now of what lies at `to`
   if (target == 0) {
-    if (!(flags & MOVEFILE_REPLACE_EXISTING)) return fail(ERROR_ALREADY_EXISTS);
+    if (!replace) return fail(ERROR_ALREADY_EXISTS);
     if (S_ISDIR(info.st_mode) || read_only(info)) return fail(ERROR_ACCESS_DENIED);
+  } else if (keep) {
+    return fail(name_error(to, target));
+  }
+  if (keep && S_ISREG(info.st_mode)) {
+    Opened moved = open_regular(from, O_RDONLY);
+    if (moved.descriptor < 0) return fail(moved.os_error == 0 ? ERROR_ACCESS_DENIED : name_error(from, moved.os_error));
+    const int code = take_identity(moved.descriptor, info);
+    ::close(moved.descriptor);
+    if (code != 0) return fail(error_from_errno(code));
   }
   // Without replacing, a name that appears meanwhile is kept all the same.
-  const unsigned int rename_flags = (flags & MOVEFILE_REPLACE_EXISTING) ? 0 : RENAME_NOREPLACE;
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), rename_flags) != 0) {
+  const Held_Signals held;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), replace ? 0 : RENAME_NOREPLACE) != 0) {
     const int code = errno;
     return fail(code == EEXIST ? ERROR_ALREADY_EXISTS : code == EXDEV ? ERROR_NOT_SAME_DEVICE : name_error(to, code));
   }
   forget_temporary_file(from);
   return TRUE;
+}
+
+}  // namespace
+
+BOOL MoveFileExW(LPCWSTR existing, LPCWSTR new_name, DWORD flags) {
+  if (!existing || !new_name || (flags & ~DWORD{MOVEFILE_REPLACE_EXISTING})) return fail(ERROR_INVALID_PARAMETER);
+  if (!*existing || !*new_name) return fail(ERROR_PATH_NOT_FOUND);
+  return move_file(to_native_path(view(existing)), to_native_path(view(new_name)),
+                   (flags & MOVEFILE_REPLACE_EXISTING) != 0, false);
+}
+
+BOOL ReplaceFileW(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude,
+                  LPVOID reserved) {
+  if (!replaced || !replacement || backup || flags || exclude || reserved) return fail(ERROR_INVALID_PARAMETER);
+  if (!*replaced || !*replacement) return fail(ERROR_PATH_NOT_FOUND);
+  return move_file(to_native_path(view(replacement)), to_native_path(view(replaced)), true, true);
 }
 
 BOOL DeleteFileW(LPCWSTR path) {
@@ -340,6 +378,7 @@ BOOL DeleteFileW(LPCWSTR path) {
   struct stat info {};
   if (const int code = look_at(native, info)) return fail(name_error(native, code));
   if (S_ISDIR(info.st_mode) || read_only(info)) return fail(ERROR_ACCESS_DENIED);
+  const Held_Signals held;
   if (::unlink(native.c_str()) != 0) return fail(name_error(native, errno));
   forget_temporary_file(native);
   return TRUE;

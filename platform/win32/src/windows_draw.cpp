@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "windows_internal.h"
 
@@ -630,9 +631,22 @@ bool write_png(const Window_Picture& picture, const std::string& path, std::stri
   image.width = static_cast<png_uint_32>(picture.width);
   image.height = static_cast<png_uint_32>(picture.height);
   image.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr)) {
+  // Encoded in memory, then saved as every file of the platform is, never through what lies at the name.
+  png_alloc_size_t size = 0;
+  std::vector<unsigned char> png;
+  bool encoded = png_image_write_get_memory_size(image, size, 0, rgb.data(), 0, nullptr);
+  if (encoded) {
+    png.resize(size);
+    encoded = png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr);
+  }
+  if (!encoded) {
     if (error) *error = "cannot write " + path + ": " + image.message;
     png_image_free(&image);
+    return false;
+  }
+  const char* step = nullptr;
+  if (const int code = save_file(path, std::string_view(reinterpret_cast<const char*>(png.data()), size), &step)) {
+    if (error) *error = "cannot write " + path + ": " + std::strerror(code);
     return false;
   }
   return true;

@@ -1,0 +1,295 @@
+// How the platform's writers save a file through a temporary one beside it: what a replaced file
+// keeps (mode, owner, group), no temporary file outliving a signal, names near the longest a name
+// may be, and a link at the name of a picture.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdarg>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "test_support.h"
+#include "win32_stand_in.h"
+#include "win32_windows_stand_in.h"
+#include "windows.h"
+
+namespace {
+// Set in a child: the signal raised from inside the call that creates a temporary file, as if it
+// arrived while the system ran that call.
+int signal_inside_creation = 0;
+
+int open_and_signal(const char* path, int flags, va_list rest) {
+  const bool has_mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+  const mode_t mode = has_mode ? static_cast<mode_t>(va_arg(rest, int)) : 0;
+  const int descriptor = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+  const std::string name(path);
+  if (descriptor >= 0 && signal_inside_creation && (flags & O_EXCL) && name.ends_with(".tmp"))
+    ::raise(signal_inside_creation);
+  return descriptor;
+}
+}  // namespace
+
+// Every open of the program, the stand-in's among them, passes through here.
+extern "C" int open(const char* path, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  const int descriptor = open_and_signal(path, flags, rest);
+  va_end(rest);
+  return descriptor;
+}
+extern "C" int open64(const char* path, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  const int descriptor = open_and_signal(path, flags, rest);
+  va_end(rest);
+  return descriptor;
+}
+
+namespace {
+
+using namespace kervo::test;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct stat status_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+// Runs `step` in a child process and answers how the child ended.
+int in_child(const std::function<bool()>& step) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(step() ? 0 : 1);
+  int status = -1;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  return status;
+}
+
+class File_Saves : public ::testing::Test {
+ protected:
+  void SetUp() override { kervo::win32::set_drive('X', dir_.path().string()); }
+  static std::u16string name(const std::string& relative) { return u16("X:\\" + relative); }
+  void put(const std::string& relative, const std::string& text) {
+    std::ofstream(dir_ / relative, std::ios::binary) << text;
+  }
+
+  Scratch_Dir dir_{"saves"};
+};
+
+// The two ways a writer saves: the platform's own save, and the driver's (a temporary file created
+// through the Windows stand-in, then moved over the file that keeps what it had).
+struct Writer {
+  const char* what;
+  std::function<bool(const fs::path&, const std::string&)> save;
+};
+const Writer writers[] = {
+    {"save_file",
+     [](const fs::path& path, const std::string& text) {
+       const char* step = nullptr;
+       return kervo::win32::save_file(path.string(), text, &step) == 0;
+     }},
+    {"ReplaceFileW",
+     [](const fs::path& path, const std::string& text) {
+       const std::u16string temporary = u16(path.string() + ".0000beef.tmp");
+       HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY,
+                                 nullptr);
+       DWORD done = 0;
+       const bool written = file != INVALID_HANDLE_VALUE &&
+                            WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
+       CloseHandle(file);
+       const std::u16string target = u16(path.string());
+       if (written && (ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, 0, nullptr, nullptr) ||
+                       (GetLastError() == ERROR_FILE_NOT_FOUND &&
+                        MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))))
+         return true;
+       DeleteFileW(temporary.c_str());
+       return false;
+     }},
+};
+
+// ---- what a replaced file keeps -----------------------------------------------------------------
+
+TEST_F(File_Saves, AReplacedFileKeepsItsModeAndANewOneGetsThatOfAnyNewFile) {
+  for (const Writer& writer : writers) {
+    SCOPED_TRACE(writer.what);
+    for (const mode_t mode : {0600, 0640, 0604}) {
+      put("kept", "old");
+      ::chmod((dir_ / "kept").c_str(), mode);
+      EXPECT_TRUE(writer.save(dir_ / "kept", "new"));
+      EXPECT_EQ(read_file(dir_ / "kept"), "new");
+      EXPECT_EQ(status_of(dir_ / "kept").st_mode & 07777, mode);
+    }
+    fs::remove(dir_ / "new");
+    const mode_t mask = ::umask(027);
+    EXPECT_TRUE(writer.save(dir_ / "new", "new"));
+    ::umask(mask);
+    EXPECT_EQ(status_of(dir_ / "new").st_mode & 07777, 0640u);
+    EXPECT_EQ(names_in(dir_.path()), (std::vector<std::string>{"kept", "new"}));
+  }
+}
+
+// Root keeps the owner and group of a file it saves; another user keeps a group of theirs, and a
+// file they may replace but cannot give away becomes theirs.
+TEST_F(File_Saves, AReplacedFileKeepsItsOwnerAndGroupWhereTheUserMaySetThem) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users takes root";
+  constexpr uid_t user = 4321, stranger = 4999;
+  constexpr gid_t own_group = 4321, other_group = 4322;
+  struct Case {
+    const char* what;
+    bool as_user;  // else as root
+    uid_t owner;
+    gid_t group;
+    uid_t owner_after;
+    gid_t group_after;
+  };
+  const Case cases[] = {
+      {"root, a user's file", false, user, other_group, user, other_group},
+      {"a user, a group of theirs", true, user, other_group, user, other_group},
+      {"a user, a stranger's file", true, stranger, stranger, user, own_group},
+  };
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+  for (const Writer& writer : writers) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(writer.what) + ", " + c.what);
+      put("kept", "old");
+      ASSERT_EQ(::chown((dir_ / "kept").c_str(), c.owner, c.group), 0);
+      ASSERT_EQ(::chmod((dir_ / "kept").c_str(), 0660), 0);
+      const int status = in_child([&] {
+        const gid_t groups[] = {own_group, other_group};
+        if (c.as_user && (::setgroups(2, groups) != 0 || ::setresgid(own_group, own_group, own_group) != 0 ||
+                          ::setresuid(user, user, user) != 0))
+          return false;
+        return writer.save(dir_ / "kept", "new");
+      });
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      const struct stat after = status_of(dir_ / "kept");
+      EXPECT_EQ(after.st_uid, c.owner_after);
+      EXPECT_EQ(after.st_gid, c.group_after);
+      EXPECT_EQ(after.st_mode & 07777, 0660u);
+      EXPECT_EQ(read_file(dir_ / "kept"), "new");
+      EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{"kept"});
+    }
+  }
+}
+
+TEST_F(File_Saves, ReplaceFileWNeedsAFileToReplaceAndMovesOverAnythingElseAsMoveFileExWDoes) {
+  put("victim", "victim");
+  fs::create_symlink("victim", dir_ / "link");
+  put("read_only", "kept");
+  fs::permissions(dir_ / "read_only", fs::perms::owner_read);
+  fs::create_directory(dir_ / "folder");
+  struct Case {
+    const char* replaced;
+    DWORD error;  // ERROR_SUCCESS: replaced
+  };
+  const Case cases[] = {{"missing", ERROR_FILE_NOT_FOUND},
+                        {"read_only", ERROR_ACCESS_DENIED},
+                        {"folder", ERROR_ACCESS_DENIED},
+                        {"link", ERROR_SUCCESS}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.replaced);
+    put("new", "new");
+    SetLastError(0xDEADBEEF);
+    EXPECT_EQ(ReplaceFileW(name(c.replaced).c_str(), name("new").c_str(), nullptr, 0, nullptr, nullptr),
+              c.error == ERROR_SUCCESS);
+    if (c.error != ERROR_SUCCESS) {
+      EXPECT_EQ(GetLastError(), c.error);
+    }
+    EXPECT_EQ(fs::exists(dir_ / "new"), c.error != ERROR_SUCCESS);
+  }
+  EXPECT_EQ(read_file(dir_ / "link"), "new");
+  EXPECT_FALSE(fs::is_symlink(dir_ / "link"));
+  EXPECT_EQ(read_file(dir_ / "victim"), "victim");
+  EXPECT_EQ(read_file(dir_ / "read_only"), "kept");
+}
+
+// ---- temporary files ----------------------------------------------------------------------------
+
+// SIGINT or SIGTERM arriving while the call that creates a temporary file runs removes the file all
+// the same once the call is done; a file of the user's beside it stays.
+TEST_F(File_Saves, ASignalDuringTheCreationOfATemporaryFileLeavesNoFile) {
+  struct Creation {
+    const char* what;
+    std::function<void()> create;
+  };
+  const Creation creations[] = {
+      {"save_file",
+       [&] {
+         const char* step = nullptr;
+         kervo::win32::save_file((dir_ / "saved").string(), "text", &step);
+       }},
+      {"CreateFileW",
+       [] {
+         CreateFileW(name("made.tmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY,
+                     nullptr);
+       }},
+  };
+  put("mine.tmp", "mine");
+  for (const Creation& creation : creations)
+    for (int signal_number : {SIGTERM, SIGINT}) {
+      SCOPED_TRACE(std::string(creation.what) + " " + std::to_string(signal_number));
+      const int status = in_child([&] {
+        kervo::win32::remove_temporary_files_on_signals();
+        signal_inside_creation = signal_number;
+        creation.create();
+        return true;
+      });
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+      EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{"mine.tmp"});
+    }
+}
+
+// ---- names --------------------------------------------------------------------------------------
+
+// A name near the longest a name may be is saved through a shorter temporary name.
+TEST_F(File_Saves, ANameNearTheLongestIsSaved) {
+  std::string accented(241, 'c');
+  for (int i = 0; i < 7; ++i) accented += "\u00e9";  // the cut falls inside a character
+  for (const std::string& file : {std::string(243, 'c'), std::string(255, 'c'), accented}) {
+    SCOPED_TRACE(file.size());
+    const char* step = nullptr;
+    EXPECT_EQ(kervo::win32::save_file((dir_ / file).string(), "text", &step), 0);
+    EXPECT_EQ(read_file(dir_ / file), "text");
+    EXPECT_EQ(kervo::win32::save_file((dir_ / file).string(), "again", &step), 0);
+    EXPECT_EQ(read_file(dir_ / file), "again");
+    EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{file});
+    fs::remove(dir_ / file);
+  }
+}
+
+// A picture is written as a file of its own, never through what lies at its name.
+TEST_F(File_Saves, APictureReplacesALinkAtItsName) {
+  put("victim", "victim");
+  fs::create_symlink("victim", dir_ / "picture.png");
+  const kervo::win32::Window_Picture picture{2, 1, {0xFF0000, 0x0000FF}, {}};
+  std::string error;
+  EXPECT_TRUE(kervo::win32::write_png(picture, (dir_ / "picture.png").string(), &error)) << error;
+  EXPECT_EQ(read_file(dir_ / "victim"), "victim");
+  EXPECT_FALSE(fs::is_symlink(dir_ / "picture.png"));
+  EXPECT_EQ(read_file(dir_ / "picture.png").substr(1, 3), "PNG");
+  EXPECT_EQ(names_in(dir_.path()), (std::vector<std::string>{"picture.png", "victim"}));
+}
+
+}  // namespace
