@@ -332,9 +332,11 @@ TEST(PlotOutput, ProgressRunsFromReadingToTheLastRow) {
   struct Case {
     std::vector<std::string> options;
     bool progress;
+    bool quiet;
   };
   std::vector<uint8_t> first_data;
-  for (const Case& c : {Case{{"--progress"}, true}, Case{{}, false}, Case{{"--progress", "--quiet"}, false}}) {
+  for (const Case& c : {Case{{"--progress"}, true, false}, Case{{}, false, false},
+                        Case{{"--progress", "--quiet"}, false, true}}) {
     std::vector<std::string> args = c.options;
     for (const std::string& a : {std::string("--output"), (dir / "lines.prn").string(), drawing.string()})
       args.push_back(a);
@@ -343,9 +345,8 @@ TEST(PlotOutput, ProgressRunsFromReadingToTheLastRow) {
     const std::vector<uint8_t> data = read_bytes(dir / "lines.prn");
     if (first_data.empty()) first_data = data;
     EXPECT_EQ(data, first_data) << args.front();
-    const bool quiet = c.options.size() == 2;
     EXPECT_EQ(r.err.find('\r') != std::string::npos, c.progress) << r.err;
-    EXPECT_EQ(r.err.empty(), quiet) << r.err;
+    EXPECT_EQ(r.err.empty(), c.quiet) << r.err;
     if (!c.progress) continue;
     const std::vector<std::string> steps{"\rreading 0.1/" + size + " MB   \r",
                                          "\rreading " + size + "/" + size + " MB   \n",

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include "drawing_builder.h"
 #include "dxf_reader.h"
@@ -49,9 +50,9 @@ class Told_Reading : public std::streambuf {
 
  private:
   int_type underflow() override {
-    const std::streamsize got = file_.sgetn(piece_, sizeof piece_);
+    const std::streamsize got = file_.sgetn(piece_.data(), static_cast<std::streamsize>(piece_.size()));
     if (got <= 0) return traits_type::eof();
-    setg(piece_, piece_, piece_ + got);
+    setg(piece_.data(), piece_.data(), piece_.data() + got);
     read_ += static_cast<std::uintmax_t>(got);
     if (progress_) progress_->reading(read_, size_);
     return traits_type::to_int_type(piece_[0]);
@@ -60,7 +61,7 @@ class Told_Reading : public std::streambuf {
   std::streambuf& file_;
   std::uintmax_t size_, read_ = 0;
   Load_Progress* progress_;
-  char piece_[1 << 16];
+  std::vector<char> piece_ = std::vector<char>(1 << 16);
 };
 
 struct Collect : Drawing_Sink {
