@@ -1,6 +1,7 @@
 // Reading DXF snippets: each entity kind, blocks, layers, colours, line weights, and broken files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -432,6 +433,33 @@ TEST(DxfLimits, PlainEntitiesAreLimitedByMemoryOnly) {
   f.draw({}, counting);
   EXPECT_EQ(lines, count);
   EXPECT_EQ(last, (Point{0, 1000}));
+  std::filesystem::remove_all(dir);
+}
+
+// A load tells the bytes of each piece read, then the entities measured with the INSERTs expanded.
+TEST(DxfProgress, ALoadTellsThePiecesReadAndTheEntitiesMeasured) {
+  const auto dir = std::filesystem::path(KERVO_TEST_DIR) / "scratch" / "dxf_progress";
+  std::filesystem::create_directories(dir);
+  std::string lines;
+  for (int i = 0; i < 5'000; ++i) lines += line(i, 0, i, 1);
+  const std::string array = "0\nINSERT\n8\n0\n2\nL\n10\n0\n20\n0\n70\n100\n71\n200\n44\n2\n45\n2\n";
+  std::ofstream(dir / "told.dxf", std::ios::binary) << dxf(lines + array, "", block("L", 0, 0, line(0, 0, 1, 1)));
+  const std::uintmax_t size = std::filesystem::file_size(dir / "told.dxf");
+  struct Told : Load_Progress {
+    std::vector<std::uintmax_t> read;
+    std::vector<std::size_t> measured;
+    std::uintmax_t size = 0;
+    void reading(std::uintmax_t bytes, std::uintmax_t of) override { read.push_back(bytes), size = of; }
+    void measuring(std::size_t entities) override { measured.push_back(entities); }
+  } told;
+  const Dxf_File f = Dxf_File::load(dir / "told.dxf", Dxf_File::memory_budget, &told);
+  EXPECT_EQ(told.size, size);
+  ASSERT_GT(told.read.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(told.read.begin(), told.read.end()));
+  EXPECT_LT(told.read.front(), size);
+  EXPECT_EQ(told.read.back(), size);
+  EXPECT_EQ(told.measured, (std::vector<std::size_t>{16384, 25'000}));
+  EXPECT_EQ(f.drawing().polylines.size(), 25'000u);
   std::filesystem::remove_all(dir);
 }
 

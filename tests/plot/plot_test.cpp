@@ -314,6 +314,66 @@ TEST(PlotOutput, ProgressRunsFromTheFirstRowToTheWholeJob) {
   EXPECT_NE(line.find("copies 100%"), std::string::npos) << line;
 }
 
+// A drawing of a megabyte, read in many pieces: each step of the plot has its progress line,
+// written at its first count, rewritten as it goes and ended with its whole count; without
+// --progress (standard error is no terminal here) or with --quiet there is none, and the printer
+// data is the same. A failure ends the line before it is said.
+TEST(PlotOutput, ProgressRunsFromReadingToTheLastRow) {
+  Scratch_Dir dir("progress_steps");
+  std::string lines;
+  for (int i = 0; i < 20'000; ++i) {
+    const std::string x = std::to_string(i % 250), y = std::to_string(i / 250);
+    lines += "0\nLINE\n8\n0\n10\n" + x + "\n20\n" + y + "\n11\n" + x + ".5\n21\n" + y + ".5\n";
+  }
+  const fs::path drawing = write_file(dir / "lines.dxf", dxf_text(lines));
+  char megabytes[16];
+  std::snprintf(megabytes, sizeof megabytes, "%.1f", fs::file_size(drawing) / 1048576.0);
+  const std::string size = megabytes;
+  struct Case {
+    std::vector<std::string> options;
+    bool progress;
+    bool quiet;
+  };
+  std::vector<uint8_t> first_data;
+  for (const Case& c : {Case{{"--progress"}, true, false}, Case{{}, false, false},
+                        Case{{"--progress", "--quiet"}, false, true}}) {
+    std::vector<std::string> args = c.options;
+    for (const std::string& a : {std::string("--output"), (dir / "lines.prn").string(), drawing.string()})
+      args.push_back(a);
+    const Run_Result r = run(dir.path(), args);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<uint8_t> data = read_bytes(dir / "lines.prn");
+    if (first_data.empty()) first_data = data;
+    EXPECT_EQ(data, first_data) << args.front();
+    EXPECT_EQ(r.err.find('\r') != std::string::npos, c.progress) << r.err;
+    EXPECT_EQ(r.err.empty(), c.quiet) << r.err;
+    if (!c.progress) continue;
+    const std::vector<std::string> steps{"\rreading 0.1/" + size + " MB   \r",
+                                         "\rreading " + size + "/" + size + " MB   \n",
+                                         "\rmeasuring 16384 entities   \r",
+                                         "\rmeasuring 20000 entities   \n",
+                                         "\rdrawing 4096 primitives   \r",
+                                         "\rdrawing 20000 primitives   \n",
+                                         "\rrows 32/",
+                                         "   \n" + drawing.string() + ": "};
+    std::size_t at = 0;
+    for (const std::string& step : steps) {
+      const std::size_t found = r.err.find(step, at);
+      ASSERT_NE(found, std::string::npos) << step << " after " << at << " in " << r.err;
+      at = found;
+    }
+  }
+  write_file(drawing, dxf_text(lines + "0\nLINE\n10\nten\n"));
+  const Run_Result r = run(dir.path(), {"--progress", "--output", (dir / "lines.prn").string(), drawing.string()});
+  EXPECT_EQ(r.exit_code, 1);
+  const std::size_t error = r.err.find("kervo-plot: ");
+  ASSERT_NE(error, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.substr(0, 9), "\rreading ");
+  EXPECT_EQ(r.err.substr(error - 4, 4), "   \n") << r.err;
+  EXPECT_EQ(r.err.find('\r', error), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\n', error), r.err.size() - 1) << r.err;  // one line, the last
+}
+
 TEST(PlotOutput, WithoutOutputTheDataGoesBesideAsDrawingNameDotPrn) {
   Scratch_Dir dir("default");
   const fs::path drawing = write_file(dir / "part.dxf", dxf_text(solid_rectangle(0, 0, 10, 10, 3)));

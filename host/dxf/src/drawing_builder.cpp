@@ -377,7 +377,7 @@ class Flattener {
 // Measures what is drawn, each entity exactly where the expansion puts it.
 class Measure {
  public:
-  explicit Measure(const Dxf_Content& c) : c_(c) {}
+  Measure(const Dxf_Content& c, Load_Progress* progress) : c_(c), progress_(progress) {}
 
   void entity(const Entity& e, const Context& ctx) {
     const double tolerance = Flatten_Options{}.chord_tolerance;
@@ -399,9 +399,11 @@ class Measure {
   }
 
   Extents extents;
+  std::size_t count = 0;
 
  private:
   void add(const Extents& one, std::size_t line) {
+    if (++count % 16384 == 0 && progress_) progress_->measuring(count);
     if (one.empty()) return;
     if (!finite(one.min) || !finite(one.max))
       throw Dxf_Error(c_.name, line, "coordinates beyond the range of numbers where the blocks place them");
@@ -410,14 +412,16 @@ class Measure {
   }
 
   const Dxf_Content& c_;
+  Load_Progress* progress_;
 };
 
 }  // namespace
 
-void expand_blocks(Dxf_Content& content) {
+void expand_blocks(Dxf_Content& content, Load_Progress* progress) {
   Size_Check(content).run();
-  Measure measure(content);
+  Measure measure(content, progress);
   Walker<Measure>(content, measure).run();
+  if (progress) progress->measuring(measure.count);
   content.extents = measure.extents;
 }
 

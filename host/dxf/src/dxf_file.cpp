@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include "drawing_builder.h"
 #include "dxf_reader.h"
@@ -24,7 +25,8 @@ std::string megabytes(std::size_t bytes) {
   return text;
 }
 
-std::shared_ptr<Dxf_Content> read(Text_Lines& text, const std::string& name, std::size_t budget) {
+std::shared_ptr<Dxf_Content> read(Text_Lines& text, const std::string& name, std::size_t budget,
+                                  Load_Progress* progress) {
   auto content = std::make_shared<Dxf_Content>();
   content->name = name;
   Entity_Reader reader(*content, budget);
@@ -36,9 +38,31 @@ std::shared_ptr<Dxf_Content> read(Text_Lines& text, const std::string& name, std
                         megabytes(budget) + " a drawing may take; they pass it here");
   content->version = scanned.version;
   for (const auto& [kind, count] : scanned.skipped) content->skipped[kind] += count;
-  expand_blocks(*content);
+  expand_blocks(*content, progress);
   return content;
 }
+
+// The file read through a buffer of its own, so that every piece read can be told.
+class Told_Reading : public std::streambuf {
+ public:
+  Told_Reading(std::streambuf& file, std::uintmax_t size, Load_Progress* progress)
+      : file_(file), size_(size), progress_(progress) {}
+
+ private:
+  int_type underflow() override {
+    const std::streamsize got = file_.sgetn(piece_.data(), static_cast<std::streamsize>(piece_.size()));
+    if (got <= 0) return traits_type::eof();
+    setg(piece_.data(), piece_.data(), piece_.data() + got);
+    read_ += static_cast<std::uintmax_t>(got);
+    if (progress_) progress_->reading(read_, size_);
+    return traits_type::to_int_type(piece_[0]);
+  }
+
+  std::streambuf& file_;
+  std::uintmax_t size_, read_ = 0;
+  Load_Progress* progress_;
+  std::vector<char> piece_ = std::vector<char>(1 << 16);
+};
 
 struct Collect : Drawing_Sink {
   void polygon(const Polygon& polygon) override { drawing.polygons.push_back(polygon); }
@@ -51,17 +75,20 @@ struct Collect : Drawing_Sink {
 
 Dxf_File Dxf_File::parse(std::string_view text, const std::string& name, std::size_t budget) {
   Text_Lines lines(text);
-  return Dxf_File(read(lines, name, budget));
+  return Dxf_File(read(lines, name, budget, nullptr));
 }
 
-Dxf_File Dxf_File::load(const std::filesystem::path& file, std::size_t budget) {
+Dxf_File Dxf_File::load(const std::filesystem::path& file, std::size_t budget, Load_Progress* progress) {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) throw Dxf_Error(file.string(), 0, "no such file");
   if (std::filesystem::is_directory(file, ec)) throw Dxf_Error(file.string(), 0, "is a folder, not a file");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw Dxf_Error(file.string(), 0, "cannot be read");
-  Text_Lines lines(in);
-  return Dxf_File(read(lines, file.string(), budget));
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  Told_Reading told(*in.rdbuf(), ec ? 0 : size, progress);
+  std::istream through(&told);
+  Text_Lines lines(through);
+  return Dxf_File(read(lines, file.string(), budget, progress));
 }
 
 Drawing Dxf_File::drawing(const Flatten_Options& options) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace kervo::plot {
@@ -137,8 +138,8 @@ namespace {
 
 class Picture_Writer : public dxf::Drawing_Sink {
  public:
-  Picture_Writer(const Placed& placed, Color_Mapper& colors, MX_Renderer& renderer)
-      : placed_(placed), colors_(colors), renderer_(renderer) {}
+  Picture_Writer(const Placed& placed, Color_Mapper& colors, MX_Renderer& renderer, Progress_Line& progress)
+      : placed_(placed), colors_(colors), renderer_(renderer), progress_(progress) {}
 
   void polygon(const dxf::Polygon& polygon) override {
     MX_Rendition r;
@@ -161,8 +162,10 @@ class Picture_Writer : public dxf::Drawing_Sink {
   }
 
   void flush() {
+    drawn_ += part_.primitives().size();
     renderer_.draw_part(part_);
     part_.clear();
+    if (progress_.on()) progress_.show("drawing", std::to_string(drawn_) + " primitives");
   }
 
  private:
@@ -173,18 +176,21 @@ class Picture_Writer : public dxf::Drawing_Sink {
   const Placed& placed_;
   Color_Mapper& colors_;
   MX_Renderer& renderer_;
+  Progress_Line& progress_;
   MX_Picture part_;
+  std::size_t drawn_ = 0;
 };
 
 }  // namespace
 
 void draw_drawing(const dxf::Dxf_File& file, const dxf::Flatten_Options& flatten, const dxf::Placement& placement,
-                  const Device_Area& area, Color_Mapper& colors, MX_Renderer& renderer) {
+                  const Device_Area& area, Color_Mapper& colors, MX_Renderer& renderer, Progress_Line& progress) {
   const Placed placed{placement, area};
-  Picture_Writer writer(placed, colors, renderer);
+  Picture_Writer writer(placed, colors, renderer, progress);
   renderer.prepare();
   file.draw(flatten, writer);
   writer.flush();
+  progress.end();
 }
 
 }  // namespace kervo::plot

@@ -9,6 +9,7 @@
 #include "kervo_dxf/placement.h"
 #include "mx_palette.h"
 #include "mx_renderer.h"
+#include "progress_watch.h"
 
 namespace kervo::plot {
 
@@ -34,8 +35,8 @@ struct Device_Area {
 };
 
 // Draws the drawing through the renderer as it is flattened, a few thousand primitives at a time,
-// so that neither the flattened drawing nor its picture is ever held whole.
+// so that neither the flattened drawing nor its picture is ever held whole; `progress` counts them.
 void draw_drawing(const dxf::Dxf_File& file, const dxf::Flatten_Options& flatten, const dxf::Placement& placement,
-                  const Device_Area& area, Color_Mapper& colors, MX_Renderer& renderer);
+                  const Device_Area& area, Color_Mapper& colors, MX_Renderer& renderer, Progress_Line& progress);
 
 }  // namespace kervo::plot

@@ -84,10 +84,29 @@ auto named_failures(const Found_Deliverable& d, Step step) {
   }
 }
 
+// The reading and the measuring of the drawing on the progress line.
+class Load_Report : public dxf::Load_Progress {
+ public:
+  explicit Load_Report(Progress_Line& line) : m_line(line) {}
+  void reading(std::uintmax_t bytes, std::uintmax_t size) override {
+    char state[64];
+    if (size > 0)
+      std::snprintf(state, sizeof state, "%.1f/%.1f MB", bytes / 1048576.0, size / 1048576.0);
+    else
+      std::snprintf(state, sizeof state, "%.1f MB", bytes / 1048576.0);
+    m_line.show("reading", state);
+  }
+  void measuring(std::size_t entities) override { m_line.show("measuring", std::to_string(entities) + " entities"); }
+
+ private:
+  Progress_Line& m_line;
+};
+
 // The DXF drawing, read before any driver is loaded so that a broken file costs nothing.
-dxf::Dxf_File read_drawing(const std::string& path) {
+dxf::Dxf_File read_drawing(const std::string& path, Progress_Line& progress) {
+  Load_Report report(progress);
   try {
-    return dxf::Dxf_File::load(path);
+    return dxf::Dxf_File::load(path, dxf::Dxf_File::memory_budget, progress.on() ? &report : nullptr);
   } catch (const dxf::Dxf_Error& e) {
     throw Plot_Failure(e.line() ? e.file() + ":" + std::to_string(e.line()) + ": " + e.detail()
                                 : e.file() + ": " + e.detail());
@@ -173,7 +192,7 @@ void warn_of_cut(const dxf::Extents& extents, const dxf::Placement& placement, c
 }
 
 void draw_picture(const dxf::Dxf_File& file, const Plot_Options& o, const Configured_Area& configured,
-                  MX_Plotter_Device_Data& device) {
+                  MX_Plotter_Device_Data& device, Progress_Line& progress) {
   const Device_Area area = device_area(configured, device.current_options());
   dxf::Placement_Options placing;
   if (o.units_per_mm) {
@@ -188,7 +207,7 @@ void draw_picture(const dxf::Dxf_File& file, const Plot_Options& o, const Config
   flatten.chord_tolerance = placement.chord_tolerance();
   Color_Mapper colors(device.current_options().color_system(), device.get_renderer_options_const().palette());
   MX_Renderer renderer(device);
-  draw_drawing(file, flatten, placement, area, colors, renderer);
+  draw_drawing(file, flatten, placement, area, colors, renderer, progress);
 }
 
 std::FILE* progress_stream(const Plot_Options& o) {
@@ -197,7 +216,7 @@ std::FILE* progress_stream(const Plot_Options& o) {
 }
 
 // The device sequence of one picture; the device is gone when it returns.
-void plot_picture(Loaded_Driver& driver, const dxf::Dxf_File& file, const Plot_Options& o) {
+void plot_picture(Loaded_Driver& driver, const dxf::Dxf_File& file, const Plot_Options& o, Progress_Line& progress) {
   using Create = MX_Plotter_Device_Data* (*)();
   Device device(driver.library.entry<Create>("MV_Create_Plotter_Device")());
   if (!device) throw Plot_Failure("the driver made no plotter device");
@@ -206,7 +225,7 @@ void plot_picture(Loaded_Driver& driver, const dxf::Dxf_File& file, const Plot_O
   device->establish_configuration();
   const MX_Document_Info info(from_utf8(fs::absolute(o.drawing).string()));
   device->begin_picture(&info);
-  draw_picture(file, o, configured_area(*driver.definition), *device);
+  draw_picture(file, o, configured_area(*driver.definition), *device, progress);
   device->end_picture();
 }
 
@@ -237,15 +256,16 @@ int copies_asked(const MX_Plotter_Definition& definition) {
   return media ? std::max(media->get_copies(), 1) : 1;
 }
 
-Plot_Result plot_loaded(Loaded_Driver& driver, const dxf::Dxf_File& file, const Plot_Options& o) {
+Plot_Result plot_loaded(Loaded_Driver& driver, const dxf::Dxf_File& file, const Plot_Options& o,
+                        Progress_Line& progress_line) {
   apply_settings(*driver.definition, o, driver.library.module());
   check_variant_offers(*driver.definition, o, driver.library.module());
   Output_Target out(o.output.empty() ? default_output(o.drawing) : o.output, o.drawing, !o.preview.empty());
   MX_Progress progress;
   set_host_shoebox(*driver.definition, out.output_name(), progress);
-  Progress_Watch watch(progress, progress_stream(o), o.cancel_after_rows);
+  Progress_Watch watch(progress, progress_line, o.cancel_after_rows);
   try {
-    plot_picture(driver, file, o);
+    plot_picture(driver, file, o, progress_line);
   } catch (const MX_Exception& e) {
     throw Plot_Failure(with_reports(exception_line(e), *driver.handler));
   }
@@ -345,13 +365,15 @@ Plot_Result run_plot(const Plot_Options& o, const Found_Deliverable& d) {
   kervo::mxhost::set_language(from_utf8(d.row->language_folder));
   win32::clear_message_boxes();
   check_setting_ranges(o);
-  const dxf::Dxf_File file = read_drawing(o.drawing);
+  Progress_Line progress(progress_stream(o));
+  const dxf::Dxf_File file = read_drawing(o.drawing, progress);
+  progress.end();
   if (file.extents().empty())
     throw Plot_Failure(o.drawing + ": nothing to plot" +
                        (file.skipped_summary().empty() ? "" : " (" + file.skipped_summary() + ")"));
   if (!o.quiet && !file.skipped_summary().empty())
     std::fprintf(stderr, "%s: %s\n", o.drawing.c_str(), file.skipped_summary().c_str());
-  return with_driver(d, [&](Loaded_Driver& driver) { return plot_loaded(driver, file, o); });
+  return with_driver(d, [&](Loaded_Driver& driver) { return plot_loaded(driver, file, o, progress); });
 }
 
 void describe_deliverable(const Found_Deliverable& d, const Plot_Options& o) {

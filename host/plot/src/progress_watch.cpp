@@ -4,8 +4,34 @@
 
 namespace kervo::plot {
 
-Progress_Watch::Progress_Watch(MX_Progress& progress, std::FILE* report, std::optional<long long> cancel_after_rows)
-    : m_progress(progress), m_report(report), m_cancel_after(cancel_after_rows) {
+void Progress_Line::show(const char* step, const std::string& state) {
+  if (!m_out) return;
+  const bool new_step = m_step != step;
+  if (new_step) {
+    end();
+    m_step = step;
+  }
+  m_state = state;
+  m_written = false;
+  if (new_step || std::chrono::steady_clock::now() - m_when >= std::chrono::milliseconds(250)) write();
+}
+
+void Progress_Line::end() {
+  if (!m_written) write();
+  if (m_open) std::fputc('\n', m_out);
+  m_open = false;
+  m_step.clear();
+}
+
+void Progress_Line::write() {
+  std::fprintf(m_out, "\r%s %s   ", m_step.c_str(), m_state.c_str());
+  std::fflush(m_out);
+  m_written = m_open = true;
+  m_when = std::chrono::steady_clock::now();
+}
+
+Progress_Watch::Progress_Watch(MX_Progress& progress, Progress_Line& line, std::optional<long long> cancel_after_rows)
+    : m_progress(progress), m_line(line), m_cancel_after(cancel_after_rows) {
   if (m_cancel_after && *m_cancel_after == 0) {
     m_progress.cancel();
     m_cancelled = true;
@@ -20,7 +46,7 @@ Progress_Watch::~Progress_Watch() { stop(); }
 void Progress_Watch::stop(bool done) {
   win32::set_window_observer({});
   if (m_printed && done) print(m_rows_high, m_rows_high, m_with_copies ? 1 : 0, m_with_copies ? 1 : 0);
-  if (m_printed) std::fputc('\n', m_report);
+  m_line.end();
   m_printed = false;
 }
 
@@ -40,9 +66,8 @@ void Progress_Watch::on_progress(HWND bar) {
       m_cancelled = true;
     }
   }
-  // A line every few rows keeps a slow terminal from holding the plot up; none before the first
-  // row (a new bar has not its range yet).
-  if (m_report && rows.pos > 0 && (rows.pos % 32 == 0 || rows.pos == rows.high)) {
+  // The clock is asked every few rows; none before the first row (a new bar has not its range yet).
+  if (m_line.on() && rows.pos > 0 && (rows.pos % 32 == 0 || rows.pos == rows.high)) {
     m_rows_high = rows.high;
     m_with_copies = bars.size() > 1;
     const bool with_copies = bars.size() > 1;
@@ -51,11 +76,12 @@ void Progress_Watch::on_progress(HWND bar) {
 }
 
 void Progress_Watch::print(int rows_pos, int rows_high, int copies_pos, int copies_high) {
+  char state[64];
   if (copies_high > 0)
-    std::fprintf(m_report, "\rrows %d/%d  copies %d%%   ", rows_pos, rows_high, copies_pos * 100 / copies_high);
+    std::snprintf(state, sizeof state, "%d/%d  copies %d%%", rows_pos, rows_high, copies_pos * 100 / copies_high);
   else
-    std::fprintf(m_report, "\rrows %d/%d   ", rows_pos, rows_high);
-  std::fflush(m_report);
+    std::snprintf(state, sizeof state, "%d/%d", rows_pos, rows_high);
+  m_line.show("rows", state);
   m_printed = true;
 }
 

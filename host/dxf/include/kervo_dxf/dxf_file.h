@@ -1,5 +1,6 @@
 // Reading a DXF file (R12 to 2018, text form) into the neutral drawing model.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -32,6 +33,17 @@ struct Flatten_Options {
 
 struct Dxf_Content;
 
+// How far a long load has come: told after each piece of the file read (`size` 0 when unknown), then
+// every few thousand entities measured with the INSERTs expanded, and at the end of the measuring.
+class Load_Progress {
+ public:
+  virtual void reading(std::uintmax_t bytes, std::uintmax_t size) = 0;
+  virtual void measuring(std::size_t entities) = 0;
+
+ protected:
+  ~Load_Progress() = default;
+};
+
 class Dxf_File {
  public:
   // What a drawing may ask for; a file beyond them is refused as it is read.
@@ -42,7 +54,8 @@ class Dxf_File {
 
   // Both read the whole file and measure it with its blocks expanded; a file whose entities need more
   // than `budget` bytes is refused, with what they need, before they take it.
-  static Dxf_File load(const std::filesystem::path& file, std::size_t budget = memory_budget);
+  static Dxf_File load(const std::filesystem::path& file, std::size_t budget = memory_budget,
+                       Load_Progress* progress = nullptr);
   static Dxf_File parse(std::string_view text, const std::string& name, std::size_t budget = memory_budget);
 
   // Blocks expanded, hidden layers left out, curves flattened.
