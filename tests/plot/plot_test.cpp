@@ -326,9 +326,11 @@ TEST(PlotOutput, ProgressRunsFromReadingToTheLastRow) {
     lines += "0\nLINE\n8\n0\n10\n" + x + "\n20\n" + y + "\n11\n" + x + ".5\n21\n" + y + ".5\n";
   }
   const fs::path drawing = write_file(dir / "lines.dxf", dxf_text(lines));
-  char megabytes[16];
-  std::snprintf(megabytes, sizeof megabytes, "%.1f", fs::file_size(drawing) / 1048576.0);
-  const std::string size = megabytes;
+  // Megabytes from 1 MB on, else kilobytes; the file is read 64 kB at a time.
+  const bool mb = fs::file_size(drawing) >= (1u << 20);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", fs::file_size(drawing) / (mb ? 1048576.0 : 1024.0), mb ? "MB" : "kB");
+  const std::string size = text, first_piece = mb ? "0.1/" : "64.0/";
   struct Case {
     std::vector<std::string> options;
     bool progress;
@@ -348,8 +350,9 @@ TEST(PlotOutput, ProgressRunsFromReadingToTheLastRow) {
     EXPECT_EQ(r.err.find('\r') != std::string::npos, c.progress) << r.err;
     EXPECT_EQ(r.err.empty(), c.quiet) << r.err;
     if (!c.progress) continue;
-    const std::vector<std::string> steps{"\rreading 0.1/" + size + " MB   \r",
-                                         "\rreading " + size + "/" + size + " MB   \n",
+    const std::string whole = size.substr(0, size.find(' '));
+    const std::vector<std::string> steps{"\rreading " + first_piece + size + "   \r",
+                                         "\rreading " + whole + "/" + size + "   \n",
                                          "\rmeasuring 16384 entities   \r",
                                          "\rmeasuring 20000 entities   \n",
                                          "\rdrawing 4096 primitives   \r",

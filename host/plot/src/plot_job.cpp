@@ -89,11 +89,15 @@ class Load_Report : public dxf::Load_Progress {
  public:
   explicit Load_Report(Progress_Line& line) : m_line(line) {}
   void reading(std::uintmax_t bytes, std::uintmax_t size) override {
+    // A small file in kB, so that its line does not read 0.0 MB.
+    const bool mb = std::max(bytes, size) >= (1u << 20);
+    const double unit = mb ? 1048576.0 : 1024.0;
+    const char* name = mb ? "MB" : "kB";
     char state[64];
     if (size > 0)
-      std::snprintf(state, sizeof state, "%.1f/%.1f MB", bytes / 1048576.0, size / 1048576.0);
+      std::snprintf(state, sizeof state, "%.1f/%.1f %s", bytes / unit, size / unit, name);
     else
-      std::snprintf(state, sizeof state, "%.1f MB", bytes / 1048576.0);
+      std::snprintf(state, sizeof state, "%.1f %s", bytes / unit, name);
     m_line.show("reading", state);
   }
   void measuring(std::size_t entities) override { m_line.show("measuring", std::to_string(entities) + " entities"); }
