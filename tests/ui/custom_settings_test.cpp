@@ -471,6 +471,37 @@ TEST_F(Custom_Properties, GammaPickedIsStoredAndWritten) {
   }
 }
 
+// A gamma outside the list, read from the configuration, from a paper's slot after a paper switch or
+// from an imported file, is the list's first entry: shown, and stored by OK untouched, as the driver
+// prints that value.
+TEST_F(Custom_Properties, GammaOutsideTheListIsTheFirstEntryShownAndStored) {
+  Scratch_Dir out("chosen");
+  write_bytes(out / "kervoDurnv.px_",
+              with_paper01_360("<gamma>7</gamma><bothway>0</bothway><inkdensity>0</inkdensity>"
+                               "<feedoffset>0</feedoffset><vacuum>0</vacuum><rolltension>0</rolltension>"
+                               "<paperthick>1</paperthick><gap>0</gap><pagedrying>0</pagedrying>"));
+  struct Case {
+    const char* what;
+    int32_t configured;
+    std::string steps;
+  } const cases[] = {
+      {"configured 7", 7, ""},
+      {"configured -3", -3, ""},
+      {"paper 0's slot holding 7", 7, "pick 1002 4\npick 1002 0\n"},
+      {"imported 7", 1, "click 1033\nfile \"" + (out / "kervoDurnv.px_").string() + "\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(working_copy_);
+    configure(4, 360.0f, {{u"GammaMode_360", c.configured}, {u"PaperKindMode_mk_color", 0}});
+    ASSERT_TRUE(run(c.steps + "show\nclick 1"));
+    EXPECT_NE(line_of(shown(), "1012").find("selection 0"), std::string::npos) << line_of(shown(), "1012");
+    EXPECT_EQ(item(u"GammaMode_360"), 0);
+    EXPECT_EQ(slot_values(0, 360.0f).gamma, 0);
+    win::clear_script();
+  }
+}
+
 // What each handler does to SettingsCommitted, seen where it counts: Export is offered only while it
 // is 1. Then the state the colour-correction list and Paper Config's reset are left with.
 TEST_F(Custom_Properties, HandlersAndTheCommittedFlag) {
@@ -516,7 +547,8 @@ TEST_F(Custom_Properties, HandlersAndTheCommittedFlag) {
 }
 
 // Values an imported file carries outside the items' ranges reach neither the items nor the slot:
-// the commit keeps them where Paper Config shows them, at the dialog's resolution and the other.
+// the commit keeps them where Paper Config and the gamma list show them, at the dialog's resolution
+// and the other.
 TEST_F(Custom_Properties, OkKeepsImportedValuesWithinTheItemsRanges) {
   Scratch_Dir out("chosen");
   write_bytes(out / "kervoDurnv.px_",
@@ -524,7 +556,7 @@ TEST_F(Custom_Properties, OkKeepsImportedValuesWithinTheItemsRanges) {
                                "<feedoffset>2147483647</feedoffset><vacuum>9</vacuum><rolltension>-2</rolltension>"
                                "<paperthick>0</paperthick><gap>99</gap><pagedrying>1000</pagedrying>"));
   const std::map<std::u16string, int32_t> expected = {
-      {u"GammaMode_360", 1},       {u"BothSideProcess_360", 0}, {u"InkDensity_360", 50},
+      {u"GammaMode_360", 0},       {u"BothSideProcess_360", 0}, {u"InkDensity_360", 50},
       {u"FeedOffset_360", 70},     {u"VacuumIndex_360", 4},     {u"RollTensionMode_360", 0},
       {u"PaperThick_360", 1},      {u"PlatenGapMode_360", 4},   {u"PageDryingTime_360", 60}};
   for (const float dpi : {360.0f, 720.0f}) {
