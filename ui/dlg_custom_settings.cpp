@@ -14,6 +14,7 @@
 #include "deliverable.h"
 #include "dlg_detail_setting.h"
 #include "kervo_series.h"
+#include "mx_exception.h"
 #include "mxhost.h"
 #include "own_resources.h"
 #include "ui_strings.h"
@@ -60,21 +61,27 @@ std::unique_ptr<Data> new_data() {
   }
 }
 
-// Out of memory: the row is skipped.
-void write_long(const MX_Smart_Pointer<MX_Custom_Config_Item>& item, int32_t value) {
+// Out of memory, for the new data or for the item's own copy of it: the row is skipped, and the
+// item keeps its value.
+template <class Data, class Value>
+void write_item(const MX_Smart_Pointer<MX_Custom_Config_Item>& item, Value value) {
   if (!item) return;
-  auto data = new_data<MX_Std_Long_Custom_Data>();
+  auto data = new_data<Data>();
   if (!data) return;
   data->set_value(value);
-  item->set_data(data.get());
+  try {
+    item->set_data(data.get());
+  } catch (const std::bad_alloc&) {
+  } catch (const MX_Exception&) {
+  }
+}
+
+void write_long(const MX_Smart_Pointer<MX_Custom_Config_Item>& item, int32_t value) {
+  write_item<MX_Std_Long_Custom_Data>(item, value);
 }
 
 void write_boolean(const MX_Smart_Pointer<MX_Custom_Config_Item>& item, int32_t value) {
-  if (!item) return;
-  auto data = new_data<MX_Std_Boolean_Custom_Data>();
-  if (!data) return;
-  data->set_value(value != 0);
-  item->set_data(data.get());
+  write_item<MX_Std_Boolean_Custom_Data>(item, value != 0);
 }
 
 int32_t in_range(custom_item::Id id, int32_t value) {

@@ -28,15 +28,17 @@
 
 #if !KERVO_SERIES_MX_OBJECT_ALLOCATORS
 // From interface 14 on the platform's objects come from the global `new`, which throws when memory
-// runs out: here the next allocation of one size can be made to.
+// runs out: here an allocation of one size can be made to, after `failing_skip` of that size.
 namespace {
 std::atomic<size_t> failing_size{0};
+std::atomic<int> failing_skip{0};
 }  // namespace
 
 // Not inlined, so that the compiler sees no free() of a block that new made.
 [[gnu::noinline]] void* operator new(size_t size) {
   size_t armed = size;
-  if (size && failing_size.compare_exchange_strong(armed, 0)) throw std::bad_alloc();
+  if (size && failing_size == size && failing_skip.fetch_sub(1) <= 0 && failing_size.compare_exchange_strong(armed, 0))
+    throw std::bad_alloc();
   if (void* block = std::malloc(size ? size : 1)) return block;
   throw std::bad_alloc();
 }
@@ -631,8 +633,8 @@ TEST_F(Custom_Properties, PaperConfigAndFileDialogsAreOwnedByTheDialog) {
   DestroyWindow(host);
 }
 
-// A data object that cannot be allocated skips its row; the others are written, the dialog ends with
-// OK and the host's window is enabled again.
+// A data object that cannot be allocated, or the item's own copy of it, skips its row; the others are
+// written, the dialog ends with OK and the host's window is enabled again.
 TEST_F(Custom_Properties, AllocationFailureInTheCommitSkipsTheRow) {
   struct Failing : CDlgCustomSettings {
     using CDlgCustomSettings::CDlgCustomSettings;
@@ -641,36 +643,49 @@ TEST_F(Custom_Properties, AllocationFailureInTheCommitSkipsTheRow) {
       if (!dx->m_bSaveAndValidate || !armed) return;
       armed = false;
 #if KERVO_SERIES_MX_OBJECT_ALLOCATORS
-      kervo::morva::fail_object_allocation(0);
+      kervo::morva::fail_object_allocation(skip);
 #else
+      failing_skip = skip;
       failing_size = sizeof(MX_Std_Long_Custom_Data);
 #endif
     }
     bool armed = true;
+    int skip = 0;
   };
-  configure(4, 720.0f, {{u"GammaMode_720", 1}, {u"PlatenGapMode_360", 3}});
-  HWND host = CreateWindowExW(0, u"STATIC", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
-                              nullptr, nullptr);
-  ASSERT_NE(host, nullptr);
-  CWnd owner;
-  owner.Attach(host);
-  INT_PTR result = 0;
-  {
-    Failing dialog(definition_, &owner);
-    result = run_dialog(dialog, "pick 1012 0\nclick 1");
-  }
+  struct Case {
+    const char* what;
+    int skip;  // allocations let through: the first row's new data, then its copy in the item
+  } const cases[] = {{"the new data", 0}, {"the item's own copy", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    configure(4, 720.0f, {{u"GammaMode_720", 1}, {u"PlatenGapMode_360", 3}});
+    HWND host = CreateWindowExW(0, u"STATIC", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(host, nullptr);
+    CWnd owner;
+    owner.Attach(host);
+    SettingsCommitted = 0;
+    INT_PTR result = 0;
+    {
+      Failing dialog(definition_, &owner);
+      dialog.skip = c.skip;
+      result = run_dialog(dialog, "pick 1012 0\nclick 1");
+    }
 #if KERVO_SERIES_MX_OBJECT_ALLOCATORS
-  kervo::morva::fail_object_allocation(-1);
+    kervo::morva::fail_object_allocation(-1);
 #else
-  failing_size = 0;
+    failing_size = 0;
+    failing_skip = 0;
 #endif
-  owner.Detach();
-  EXPECT_EQ(result, IDOK);
-  EXPECT_TRUE(IsWindowEnabled(host));
-  EXPECT_EQ(SettingsCommitted, 1);
-  EXPECT_EQ(item(u"GammaMode_720"), 0) << "a later row";
-  EXPECT_EQ(item(u"PlatenGapMode_360"), DefaultRecordOfPaper(1, false).gap) << "the last rows";
-  DestroyWindow(host);
+    owner.Detach();
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(IsWindowEnabled(host));
+    EXPECT_EQ(SettingsCommitted, 1);
+    EXPECT_EQ(item(u"GammaMode_720"), 0) << "a later row";
+    EXPECT_EQ(item(u"PlatenGapMode_360"), DefaultRecordOfPaper(1, false).gap) << "the last rows";
+    DestroyWindow(host);
+    win::clear_script();
+  }
 }
 
 // ---- Export and Import
