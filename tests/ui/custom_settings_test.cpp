@@ -473,6 +473,14 @@ TEST_F(Custom_Properties, GammaPickedIsStoredAndWritten) {
   }
 }
 
+// A bidirectional value the box cannot show is stored as the box shows it: 2 opens unticked.
+TEST_F(Custom_Properties, OkStoresABidirectionalValueAsItsBoxShowsIt) {
+  configure(4, 360.0f, {{u"BothSideProcess_360", 2}});
+  ASSERT_TRUE(run("click 1"));
+  EXPECT_EQ(item(u"BothSideProcess_360"), 0);
+  EXPECT_EQ(slot_values(0, 360.0f).bothway, 0);
+}
+
 // A gamma outside the list, read from the configuration, from a paper's slot after a paper switch or
 // from an imported file, is the list's first entry: shown, and stored by OK untouched, as the driver
 // prints that value.
@@ -520,10 +528,21 @@ TEST_F(Custom_Properties, HandlersAndTheCommittedFlag) {
       {"click 1032\nclick 1", false},         // Paper Config, OK
       {"click 1032\nclick 2", true},          // Paper Config, Cancel
       {"click 1003", true},                   // Help
+      {"click 1005", true},                   // convert all to black
+      {"click 1021", true},                   // the three substitutions
+      {"click 1022", true},
+      {"click 1023", true},
+      {"pick 1004 1", true},                  // the six colour lists' close-ups
+      {"pick 1006 1", true},
+      {"pick 1007 1", true},
+      {"pick 1008 1", true},
+      {"pick 1009 1", true},
+      {"pick 1010 1", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.steps);
-    configure(4, 720.0f, {{u"GammaMode_720", 1}});
+    configure(4, 720.0f, {{u"GammaMode_720", 1}, {u"RASTER_ChangeColor", true}, {u"RASTER_ConvertColor1", true},
+                          {u"RASTER_ConvertColor2", true}, {u"RASTER_ConvertColor3", true}});
     SettingsCommitted = 1;
     EXPECT_FALSE(run(std::string(c.steps) + "\nclick 1034\n" + (c.committed ? "file cancel" : "answer ok") + "\nclick 2"));
     EXPECT_EQ(win::file_dialogs().size(), c.committed ? 1u : 0u);
@@ -972,9 +991,16 @@ TEST_F(Export_Import, FilesThatCannotBeReadOrWrittenAndTheLimits) {
     fs::path path;
   } dialog(definition_, nullptr);
   dialog.path = working_copy_;
-  EXPECT_EQ(run_dialog(dialog, "click 1033\nfile \"" + (out_ / "largest" / "kervoDurnv.px_").string() + "\"\nanswer ok\nclick 2"), IDCANCEL);
-  ASSERT_EQ(messages().size(), 1u);
+  // Export then finds no working copy to read.
+  fs::create_directories(out_ / "unread");
+  EXPECT_EQ(run_dialog(dialog, "click 1033\nfile \"" + (out_ / "largest" / "kervoDurnv.px_").string() +
+                                   "\"\nanswer ok\nclick 1034\nfile \"" + (out_ / "unread" / "x.px_").string() +
+                                   "\"\nanswer ok\nclick 2"),
+            IDCANCEL);
+  ASSERT_EQ(messages().size(), 2u);
   EXPECT_EQ(messages()[0], replace_all(own(ui_string::import_failed), "%s", working_copy_.string()));
+  EXPECT_EQ(messages()[1], replace_all(own(ui_string::working_copy_unreadable), "%s", working_copy_.string()));
+  EXPECT_TRUE(fs::is_empty(out_ / "unread"));
   EXPECT_TRUE(fs::is_directory(working_copy_));
   fs::remove(working_copy_);
 }
