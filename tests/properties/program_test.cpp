@@ -313,9 +313,10 @@ std::string gamma_printed(const fs::path& dir, const fs::path& config) {
 // it (ink density scale, feed offset, thickness, one-way printing, gamma code).
 TEST_F(PropertiesProgram, ImportedValuesAreKeptInRangeAndThePickedGammaIsPrinted) {
   ASSERT_EQ(run_with("click 2\n", {"--config", config_.string()}).exit_code, 3);  // writes the working copy
-  const std::string import = import_step(dir(), "<gamma>1</gamma><bothway>-5</bothway><inkdensity>99999999999</inkdensity>"
-                                                "<feedoffset>2147483647</feedoffset><vacuum>0</vacuum><rolltension>0</rolltension>"
-                                                "<paperthick>0</paperthick><gap>0</gap><pagedrying>0</pagedrying>");
+  const std::string import =
+      import_step(dir(), "<gamma>1</gamma><bothway>-5</bothway><inkdensity>99999999999</inkdensity>"
+                         "<feedoffset>2147483647</feedoffset><vacuum>0</vacuum><rolltension>0</rolltension>"
+                         "<paperthick>0</paperthick><gap>0</gap><pagedrying>0</pagedrying>");
   const fs::path saved = dir() / "saved.pcfg";
   const Run_Result r = run_with(import + "pick 1012 0\nclick 1\n",
                                 {"--config", config_.string(), "--save", saved.string()});
@@ -358,9 +359,10 @@ TEST_F(PropertiesProgram, AGammaOutsideTheListIsShownStoredAndPrintedAsTheFirstE
   ASSERT_EQ(custom_items(edited).at("GammaMode_360"), "7");
   EXPECT_EQ(gamma_printed(dir(), edited), "180") << "gamma 1.8, the first entry";
   ASSERT_EQ(run_with("click 2\n", {"--config", config_.string()}).exit_code, 3);  // writes the working copy
-  const std::string import = import_step(dir(), "<gamma>7</gamma><bothway>0</bothway><inkdensity>0</inkdensity>"
-                                                "<feedoffset>0</feedoffset><vacuum>0</vacuum><rolltension>0</rolltension>"
-                                                "<paperthick>1</paperthick><gap>0</gap><pagedrying>0</pagedrying>");
+  const std::string import =
+      import_step(dir(), "<gamma>7</gamma><bothway>0</bothway><inkdensity>0</inkdensity>"
+                         "<feedoffset>0</feedoffset><vacuum>0</vacuum><rolltension>0</rolltension>"
+                         "<paperthick>1</paperthick><gap>0</gap><pagedrying>0</pagedrying>");
   struct Case {
     const char* what;
     fs::path config;
@@ -369,7 +371,8 @@ TEST_F(PropertiesProgram, AGammaOutsideTheListIsShownStoredAndPrintedAsTheFirstE
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path saved = dir() / "saved.pcfg";
-    const Run_Result r = run_with(c.steps + "show\nclick 1\n", {"--config", c.config.string(), "--save", saved.string()});
+    const Run_Result r =
+        run_with(c.steps + "show\nclick 1\n", {"--config", c.config.string(), "--save", saved.string()});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("1012 COMBOBOX selection 0 "), std::string::npos) << r.out;
     EXPECT_EQ(custom_items(saved).at("GammaMode_360"), "0");
