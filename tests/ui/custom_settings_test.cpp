@@ -512,6 +512,41 @@ TEST_F(Custom_Properties, GammaOutsideTheListIsTheFirstEntryShownAndStored) {
   }
 }
 
+// A roll tension or platen gap outside its list is the list's first entry, as the driver prints it:
+// Paper Config shows it, and an untouched OK stores it, alone or after Paper Config's. A suction
+// outside its range, for which the driver sends no level, is kept; its slider stands at the nearer end.
+TEST_F(Custom_Properties, MediaValuesOutsideTheirRangesAreShownAndStoredAsPrinted) {
+  struct Case {
+    const char16_t* item;
+    int32_t configured;
+    const char* control;  // Paper Config's
+    const char* shown;
+    int32_t stored;
+    int32_t PaperValues::*slot;
+  } const cases[] = {
+      {u"RollTensionMode_360", 7, "1032", "selection 0", 0, &PaperValues::rolltension},
+      {u"RollTensionMode_360", -1, "1032", "selection 0", 0, &PaperValues::rolltension},
+      {u"PlatenGapMode_360", 9, "1041", "selection 0", 0, &PaperValues::gap},
+      {u"PlatenGapMode_360", -3, "1041", "selection 0", 0, &PaperValues::gap},
+      {u"VacuumIndex_360", 7, "1040", "position 4", 7, &PaperValues::vacuum},
+      {u"VacuumIndex_360", -2, "1040", "position 0", -2, &PaperValues::vacuum},
+  };
+  for (const Case& c : cases) {
+    for (const std::string steps : {"click 1", "click 1032\nshow\nclick 1\nclick 1"}) {
+      SCOPED_TRACE(u8(c.item) + " " + std::to_string(c.configured) + ": " + steps);
+      fs::remove(working_copy_);
+      configure(4, 360.0f, {{c.item, c.configured}});
+      ASSERT_TRUE(run(steps));
+      if (steps != "click 1") {
+        EXPECT_NE(line_of(shown(), c.control).find(c.shown), std::string::npos) << line_of(shown(), c.control);
+      }
+      EXPECT_EQ(item(c.item), c.stored);
+      EXPECT_EQ(slot_values(0, 360.0f).*c.slot, c.stored);
+      win::clear_script();
+    }
+  }
+}
+
 // What each handler does to SettingsCommitted, seen where it counts: Export is offered only while it
 // is 1. Then the state the colour-correction list and Paper Config's reset are left with.
 TEST_F(Custom_Properties, HandlersAndTheCommittedFlag) {
@@ -569,7 +604,7 @@ TEST_F(Custom_Properties, HandlersAndTheCommittedFlag) {
 
 // Values an imported file carries outside the items' ranges reach neither the items nor the slot:
 // the commit keeps them where Paper Config and the gamma list show them, at the dialog's resolution
-// and the other.
+// and the other. A suction, for which the driver sends no level, is kept as imported.
 TEST_F(Custom_Properties, OkKeepsImportedValuesWithinTheItemsRanges) {
   Scratch_Dir out("chosen");
   write_bytes(out / "kervoDurnv.px_",
@@ -578,8 +613,8 @@ TEST_F(Custom_Properties, OkKeepsImportedValuesWithinTheItemsRanges) {
                                "<paperthick>0</paperthick><gap>99</gap><pagedrying>1000</pagedrying>"));
   const std::map<std::u16string, int32_t> expected = {
       {u"GammaMode_360", 0},       {u"BothSideProcess_360", 0}, {u"InkDensity_360", 50},
-      {u"FeedOffset_360", 70},     {u"VacuumIndex_360", 4},     {u"RollTensionMode_360", 0},
-      {u"PaperThick_360", 1},      {u"PlatenGapMode_360", 4},   {u"PageDryingTime_360", 60}};
+      {u"FeedOffset_360", 70},     {u"VacuumIndex_360", 9},     {u"RollTensionMode_360", 0},
+      {u"PaperThick_360", 1},      {u"PlatenGapMode_360", 0},   {u"PageDryingTime_360", 60}};
   for (const float dpi : {360.0f, 720.0f}) {
     SCOPED_TRACE(dpi);
     configure(4, dpi, {});
