@@ -293,9 +293,9 @@ std::string import_step(const fs::path& dir, const std::string& paper_01_at_360)
   return "click 1033\nfile \"" + (dir / "import" / "kervoDurnv.px_").string() + "\"\n";
 }
 
-// The gamma code a plot with the configuration sends to the rendering library.
-std::string gamma_printed(const fs::path& dir, const fs::path& config) {
-  const fs::path trace = dir / "gamma_trace.jsonl";
+// The records a plot with the configuration sends to the rendering library.
+std::string records_printed(const fs::path& dir, const fs::path& config) {
+  const fs::path trace = dir / "printed_trace.jsonl";
   fs::remove(trace);
   setenv("KERVO_RENDER_TRACE", trace.c_str(), 1);
   const fs::path drawing = write_file(dir / "rect.dxf", dxf_text(solid_rectangle(10, 20, 110, 70, 1)));
@@ -303,9 +303,19 @@ std::string gamma_printed(const fs::path& dir, const fs::path& config) {
       run(dir, {"--config", config.string(), "--output", (dir / "rect.prn").string(), "--quiet", drawing.string()});
   unsetenv("KERVO_RENDER_TRACE");
   EXPECT_EQ(plot.exit_code, 0) << plot.err;
-  const std::string records = fs::exists(trace) ? read_text(trace) : std::string();
+  return fs::exists(trace) ? read_text(trace) : std::string();
+}
+
+// A numeric field of the first record of that name; the records when there is none.
+std::string field_of(const std::string& records, const std::string& record, const std::string& field) {
   std::smatch m;
-  return std::regex_search(records, m, std::regex(R"("Page_Settings":\{[^}]*"0x28":(\d+))")) ? m[1].str() : records;
+  const std::regex value("\"" + record + "\":\\{[^}]*\"" + field + "\":(\\d+)");
+  return std::regex_search(records, m, value) ? m[1].str() : records;
+}
+
+// The gamma code a plot with the configuration sends.
+std::string gamma_printed(const fs::path& dir, const fs::path& config) {
+  return field_of(records_printed(dir, config), "Page_Settings", "0x28");
 }
 
 // An imported advanced-definitions file with values far outside the items' ranges, and a gamma other
@@ -378,6 +388,38 @@ TEST_F(PropertiesProgram, AGammaOutsideTheListIsShownStoredAndPrintedAsTheFirstE
     EXPECT_EQ(custom_items(saved).at("GammaMode_360"), "0");
     EXPECT_EQ(gamma_printed(dir(), saved), "180");
   }
+}
+
+// Roll tension, platen gap and suction outside their ranges in a hand-edited configuration: the plot
+// sends the lists' first codes and no suction level; Paper Config shows the lists' first entries and
+// the slider at its nearer end, and after an untouched OK in both dialogs the plot sends the same.
+TEST_F(PropertiesProgram, MediaValuesOutsideTheirRangesPrintAlikeAfterAnUntouchedOk) {
+  const fs::path edited = dir() / "media.pcfg";
+  std::string text = original_;
+  for (const char* name : {"RollTensionMode_360", "PlatenGapMode_360", "VacuumIndex_360"})
+    text = std::regex_replace(text, std::regex(std::string("custom long ") + name + " = \\d+"),
+                              std::string("custom long ") + name + " = 7");
+  write_file(edited, text);
+  ASSERT_EQ(custom_items(edited).at("VacuumIndex_360"), "7");
+  const struct {
+    const char* field;
+    const char* code;
+  } fields[] = {{"0x20", "0"}, {"0x1A", "0"}, {"0x12", "0"}};  // roll tension, platen gap, suction unwritten
+  const std::string before = records_printed(dir(), edited);
+  for (const auto& f : fields) EXPECT_EQ(field_of(before, "Paper_Settings", f.field), f.code) << f.field;
+  const fs::path saved = dir() / "saved.pcfg";
+  const Run_Result r =
+      run_with("click 1032\nshow\nclick 1\nclick 1\n", {"--config", edited.string(), "--save", saved.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const char* shown :
+       {"1032 COMBOBOX selection 0 ", "1041 COMBOBOX selection 0 ", "1040 msctls_trackbar32 \"\" position 4 "})
+    EXPECT_NE(r.out.find(shown), std::string::npos) << shown << "\n" << r.out;
+  const auto items = custom_items(saved);
+  EXPECT_EQ(items.at("RollTensionMode_360"), "0");
+  EXPECT_EQ(items.at("PlatenGapMode_360"), "0");
+  EXPECT_EQ(items.at("VacuumIndex_360"), "7");
+  const std::string after = records_printed(dir(), saved);
+  for (const auto& f : fields) EXPECT_EQ(field_of(after, "Paper_Settings", f.field), f.code) << f.field;
 }
 
 // Through a deliverable of each interface series: paper type, gamma, bidirectional printing, a colour
