@@ -5,7 +5,11 @@
 //   id          the row's place in the table
 //   name        the item's name in the custom configuration
 //   type        boolean_data or long_data, the kind of custom data the item holds
-//   min, max    the values the dialog writes; any_min, any_max: whatever was read is written back
+//   min, max    the values an item is meant to hold, the only ones kervo-plot's --set takes; the
+//               dialog writes the nine per-resolution values within them (a gamma, roll tension or
+//               platen gap outside them as 0, the first entry, which the device prints for it), a
+//               suction outside them as read (the device sends no level for it), and the other items
+//               as read or as picked; any_min, any_max: no range
 //   unit        what a value counts:
 //                 none               a number with no unit, tested for non-zero or passed on
 //                 flag               0 off, 1 on

@@ -14,6 +14,7 @@
 #include "deliverable.h"
 #include "dlg_detail_setting.h"
 #include "kervo_series.h"
+#include "mx_exception.h"
 #include "mxhost.h"
 #include "own_resources.h"
 #include "ui_strings.h"
@@ -60,41 +61,54 @@ std::unique_ptr<Data> new_data() {
   }
 }
 
-// Out of memory: the row is skipped.
-void write_long(const MX_Smart_Pointer<MX_Custom_Config_Item>& item, int32_t value) {
+// Out of memory, for the new data or for the item's own copy of it: the row is skipped, and the
+// item keeps its value.
+template <class Data, class Value>
+void write_item(const MX_Smart_Pointer<MX_Custom_Config_Item>& item, Value value) {
   if (!item) return;
-  auto data = new_data<MX_Std_Long_Custom_Data>();
+  auto data = new_data<Data>();
   if (!data) return;
   data->set_value(value);
-  item->set_data(data.get());
+  try {
+    item->set_data(data.get());
+  } catch (const std::bad_alloc&) {
+  } catch (const MX_Exception&) {
+  }
+}
+
+void write_long(const MX_Smart_Pointer<MX_Custom_Config_Item>& item, int32_t value) {
+  write_item<MX_Std_Long_Custom_Data>(item, value);
 }
 
 void write_boolean(const MX_Smart_Pointer<MX_Custom_Config_Item>& item, int32_t value) {
-  if (!item) return;
-  auto data = new_data<MX_Std_Boolean_Custom_Data>();
-  if (!data) return;
-  data->set_value(value != 0);
-  item->set_data(data.get());
+  write_item<MX_Std_Boolean_Custom_Data>(item, value != 0);
 }
 
 int32_t in_range(custom_item::Id id, int32_t value) {
   return std::clamp(value, custom_item::table[id].min, custom_item::table[id].max);
 }
 
+// The entry of a list an index stands for: one outside the list is the first entry, which is also
+// what the driver prints for it.
+int32_t list_entry(custom_item::Id id, int32_t index) {
+  const custom_item::Row& list = custom_item::table[id];
+  return index >= list.min && index <= list.max ? index : 0;
+}
+
 // A paper's values as the items take them. The advanced-definitions text is read leniently, so an
-// imported file can carry anything; Paper Config shows the same bounds. The _360 and _720 items of a
-// pair have one range.
+// imported file can carry anything; Paper Config shows the same values, and list 1012 the same gamma.
+// A suction outside its range is kept: the driver sends no suction level for it, and an untouched
+// OK must not make one up. The _360 and _720 items of a pair have one range.
 void keep_in_range(int32_t& gamma, int32_t& bidirectional, Paper_Adjustments& values) {
   using namespace custom_item;
-  gamma = in_range(gamma_360, gamma);
+  gamma = list_entry(gamma_360, gamma);
   bidirectional = in_range(both_side_360, bidirectional);
-  values.roll_tension = in_range(roll_tension_360, values.roll_tension);
+  values.roll_tension = list_entry(roll_tension_360, values.roll_tension);
   values.feed_offset = in_range(feed_offset_360, values.feed_offset);
   values.ink_density = in_range(ink_density_360, values.ink_density);
   values.drying_time = in_range(drying_time_360, values.drying_time);
   values.paper_thickness = in_range(paper_thick_360, values.paper_thickness);
-  values.suction = in_range(vacuum_360, values.suction);
-  values.platen_gap = in_range(platen_gap_360, values.platen_gap);
+  values.platen_gap = list_entry(platen_gap_360, values.platen_gap);
 }
 
 bool at_360(float resolution) { return resolution == 360.0f; }
@@ -325,7 +339,7 @@ void CDlgCustomSettings::fill_gamma_list() {
   SendDlgItemMessage(1012, CB_RESETCONTENT);
   int index = 0;
   for (const char16_t* name : own_text_table(u"NameCodeList_Gamma")) insert_string(1012, index++, name);
-  SendDlgItemMessage(1012, CB_SETCURSEL, static_cast<WPARAM>(m_gammaIndex));
+  SendDlgItemMessage(1012, CB_SETCURSEL, static_cast<WPARAM>(list_entry(custom_item::gamma_360, m_gammaIndex)));
 }
 
 // Enabled in colour mode with the second cartridge, or where the print-mode row lets the chosen colour
@@ -676,6 +690,6 @@ void CDlgCustomSettings::OnImport() {
   FillPaperSlots(TextOf(text));
   LoadPaperValues(current_paper(), slot_resolution(m_resolution), m_cartridgeOption, m_colorMode, m_gammaIndex,
                   m_bidirectional);
-  SendDlgItemMessage(1012, CB_SETCURSEL, static_cast<WPARAM>(m_gammaIndex));
+  SendDlgItemMessage(1012, CB_SETCURSEL, static_cast<WPARAM>(list_entry(custom_item::gamma_360, m_gammaIndex)));
   show_bidirectional();
 }

@@ -135,17 +135,19 @@ BOOL CDlgDetailSetting::OnInitDialog() {
 }
 
 // Values from an imported file or an item set by hand may lie outside what the controls show; they
-// are brought inside, so that what OK stores is what the user saw.
+// are brought inside, so that what OK stores is what the user saw. An index outside a list is its
+// first entry, as the driver prints it. A suction outside the slider's range is kept until the
+// slider is moved: the driver sends no suction level for it, which no position shows, and the
+// slider stands at its nearer end.
 void CDlgDetailSetting::ShowValues(bool edit_before_slider) {
   ShowSliderValue(edit_rules[ink_density], 50, edit_before_slider);
   ShowSliderValue(edit_rules[drying_time], 1, edit_before_slider);
   ShowSliderValue(edit_rules[feed_offset], 70, edit_before_slider);
 
-  m_paperSuction = std::clamp(m_paperSuction, suction_low, suction_high);
   m_paperSuctionSlider.SetRange(suction_low, suction_high, TRUE);
   m_paperSuctionSlider.SetTicFreq(1);
   m_paperSuctionSlider.SetPageSize(1);
-  m_paperSuctionSlider.SetPos(m_paperSuction);
+  m_paperSuctionSlider.SetPos(std::clamp(m_paperSuction, suction_low, suction_high));
 
   FillList(roll_tension_list, u"NameCodeList_RollTension", m_rollTension);
 
@@ -180,7 +182,7 @@ void CDlgDetailSetting::FillList(int id, LPCWSTR names, int32_t& index) {
     SendDlgItemMessage(id, CB_INSERTSTRING, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(name));
     ++count;
   }
-  if (count > 0) index = std::clamp(index, 0, count - 1);
+  if (count > 0 && (index < 0 || index >= count)) index = 0;
   SendDlgItemMessage(id, CB_SETCURSEL, static_cast<WPARAM>(index));
 }
 
@@ -300,8 +302,10 @@ void CDlgDetailSetting::OnEditupdatePlatenGap() { UpdateData(TRUE); }
 
 void CDlgDetailSetting::OnOK() {
   if (!UpdateData(TRUE)) return;
-  // A keyboard move of the suction slider releases no capture.
-  m_paperSuction = m_paperSuctionSlider.GetPos();
+  // A keyboard move of the suction slider releases no capture; a slider left where it was shown
+  // keeps the value.
+  const int32_t suction = m_paperSuctionSlider.GetPos();
+  if (suction != std::clamp(m_paperSuction, suction_low, suction_high)) m_paperSuction = suction;
   CurrentPaperValues.roll_tension = m_rollTension;
   CurrentPaperValues.feed_offset = m_feedOffset;
   CurrentPaperValues.ink_density = m_inkDensity;

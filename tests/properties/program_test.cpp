@@ -279,24 +279,56 @@ TEST_F(PropertiesProgram, ChoicesMadeWithOkAreSavedAndPlottedWith) {
   EXPECT_EQ(custom_items(saved).at("GammaMode_360"), "1");
 }
 
+// The working copy written by a cancelled opening, with paper 1's values at 360 dpi replaced,
+// imported from a folder of its own: the script step that imports it.
+std::string import_step(const fs::path& dir, const std::string& paper_01_at_360) {
+  std::string text = read_text(dir / "kervoDurnv.px_");
+  const size_t section = text.find("<dpi360>"), start = text.find("<paper01>", section),
+               end = text.find("</paper01>", start);
+  EXPECT_TRUE(section != std::string::npos && start != std::string::npos && end != std::string::npos) << text;
+  if (end == std::string::npos) return {};
+  text.replace(start + 9, end - start - 9, paper_01_at_360);
+  fs::create_directories(dir / "import");
+  write_file(dir / "import" / "kervoDurnv.px_", text);
+  return "click 1033\nfile \"" + (dir / "import" / "kervoDurnv.px_").string() + "\"\n";
+}
+
+// The records a plot with the configuration sends to the rendering library.
+std::string records_printed(const fs::path& dir, const fs::path& config) {
+  const fs::path trace = dir / "printed_trace.jsonl";
+  fs::remove(trace);
+  setenv("KERVO_RENDER_TRACE", trace.c_str(), 1);
+  const fs::path drawing = write_file(dir / "rect.dxf", dxf_text(solid_rectangle(10, 20, 110, 70, 1)));
+  const Run_Result plot =
+      run(dir, {"--config", config.string(), "--output", (dir / "rect.prn").string(), "--quiet", drawing.string()});
+  unsetenv("KERVO_RENDER_TRACE");
+  EXPECT_EQ(plot.exit_code, 0) << plot.err;
+  return fs::exists(trace) ? read_text(trace) : std::string();
+}
+
+// A numeric field of the first record of that name; the records when there is none.
+std::string field_of(const std::string& records, const std::string& record, const std::string& field) {
+  std::smatch m;
+  const std::regex value("\"" + record + "\":\\{[^}]*\"" + field + "\":(\\d+)");
+  return std::regex_search(records, m, value) ? m[1].str() : records;
+}
+
+// The gamma code a plot with the configuration sends.
+std::string gamma_printed(const fs::path& dir, const fs::path& config) {
+  return field_of(records_printed(dir, config), "Page_Settings", "0x28");
+}
+
 // An imported advanced-definitions file with values far outside the items' ranges, and a gamma other
 // than the paper's, then OK: the configuration holds what the dialog showed, and the plot prints with
 // it (ink density scale, feed offset, thickness, one-way printing, gamma code).
 TEST_F(PropertiesProgram, ImportedValuesAreKeptInRangeAndThePickedGammaIsPrinted) {
   ASSERT_EQ(run_with("click 2\n", {"--config", config_.string()}).exit_code, 3);  // writes the working copy
-  std::string text = read_text(dir() / "kervoDurnv.px_");
-  const size_t section = text.find("<dpi360>"), start = text.find("<paper01>", section),
-               end = text.find("</paper01>", start);
-  ASSERT_TRUE(section != std::string::npos && start != std::string::npos && end != std::string::npos) << text;
-  text.replace(start + 9, end - start - 9,
-               "<gamma>1</gamma><bothway>-5</bothway><inkdensity>99999999999</inkdensity>"
-               "<feedoffset>2147483647</feedoffset><vacuum>0</vacuum><rolltension>0</rolltension>"
-               "<paperthick>0</paperthick><gap>0</gap><pagedrying>0</pagedrying>");
-  fs::create_directories(dir() / "import");
-  write_file(dir() / "import" / "kervoDurnv.px_", text);
+  const std::string import =
+      import_step(dir(), "<gamma>1</gamma><bothway>-5</bothway><inkdensity>99999999999</inkdensity>"
+                         "<feedoffset>2147483647</feedoffset><vacuum>0</vacuum><rolltension>0</rolltension>"
+                         "<paperthick>0</paperthick><gap>0</gap><pagedrying>0</pagedrying>");
   const fs::path saved = dir() / "saved.pcfg";
-  const Run_Result r = run_with("click 1033\nfile \"" + (dir() / "import" / "kervoDurnv.px_").string() +
-                                    "\"\npick 1012 0\nclick 1\n",
+  const Run_Result r = run_with(import + "pick 1012 0\nclick 1\n",
                                 {"--config", config_.string(), "--save", saved.string()});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto items = custom_items(saved);
@@ -325,6 +357,69 @@ TEST_F(PropertiesProgram, ImportedValuesAreKeptInRangeAndThePickedGammaIsPrinted
   EXPECT_EQ(std::stoi(m[1]) & 4, 0) << "one way, as the box showed";
   ASSERT_TRUE(std::regex_search(records, m, std::regex(R"("Page_Settings":\{[^}]*"0x28":(\d+))"))) << records;
   EXPECT_EQ(m[1], "180") << "gamma 1.8";
+}
+
+// A gamma outside the list, in a hand-edited configuration or in an imported file's slot, is the
+// list's first entry throughout: the plot prints its code, the dialog shows it, an untouched OK stores
+// it, and the plot with what was stored prints the same code.
+TEST_F(PropertiesProgram, AGammaOutsideTheListIsShownStoredAndPrintedAsTheFirstEntry) {
+  const fs::path edited = dir() / "gamma_7.pcfg";
+  write_file(edited, std::regex_replace(original_, std::regex("custom long GammaMode_360 = 0"),
+                                        "custom long GammaMode_360 = 7"));
+  ASSERT_EQ(custom_items(edited).at("GammaMode_360"), "7");
+  EXPECT_EQ(gamma_printed(dir(), edited), "180") << "gamma 1.8, the first entry";
+  ASSERT_EQ(run_with("click 2\n", {"--config", config_.string()}).exit_code, 3);  // writes the working copy
+  const std::string import =
+      import_step(dir(), "<gamma>7</gamma><bothway>0</bothway><inkdensity>0</inkdensity>"
+                         "<feedoffset>0</feedoffset><vacuum>0</vacuum><rolltension>0</rolltension>"
+                         "<paperthick>1</paperthick><gap>0</gap><pagedrying>0</pagedrying>");
+  struct Case {
+    const char* what;
+    fs::path config;
+    std::string steps;
+  } const cases[] = {{"the configuration's", edited, ""}, {"an imported slot's", config_, import}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path saved = dir() / "saved.pcfg";
+    const Run_Result r =
+        run_with(c.steps + "show\nclick 1\n", {"--config", c.config.string(), "--save", saved.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("1012 COMBOBOX selection 0 "), std::string::npos) << r.out;
+    EXPECT_EQ(custom_items(saved).at("GammaMode_360"), "0");
+    EXPECT_EQ(gamma_printed(dir(), saved), "180");
+  }
+}
+
+// Roll tension, platen gap and suction outside their ranges in a hand-edited configuration: the plot
+// sends the lists' first codes and no suction level; Paper Config shows the lists' first entries and
+// the slider at its nearer end, and after an untouched OK in both dialogs the plot sends the same.
+TEST_F(PropertiesProgram, MediaValuesOutsideTheirRangesPrintAlikeAfterAnUntouchedOk) {
+  const fs::path edited = dir() / "media.pcfg";
+  std::string text = original_;
+  for (const char* name : {"RollTensionMode_360", "PlatenGapMode_360", "VacuumIndex_360"})
+    text = std::regex_replace(text, std::regex(std::string("custom long ") + name + " = \\d+"),
+                              std::string("custom long ") + name + " = 7");
+  write_file(edited, text);
+  ASSERT_EQ(custom_items(edited).at("VacuumIndex_360"), "7");
+  const struct {
+    const char* field;
+    const char* code;
+  } fields[] = {{"0x20", "0"}, {"0x1A", "0"}, {"0x12", "0"}};  // roll tension, platen gap, suction unwritten
+  const std::string before = records_printed(dir(), edited);
+  for (const auto& f : fields) EXPECT_EQ(field_of(before, "Paper_Settings", f.field), f.code) << f.field;
+  const fs::path saved = dir() / "saved.pcfg";
+  const Run_Result r =
+      run_with("click 1032\nshow\nclick 1\nclick 1\n", {"--config", edited.string(), "--save", saved.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const char* shown :
+       {"1032 COMBOBOX selection 0 ", "1041 COMBOBOX selection 0 ", "1040 msctls_trackbar32 \"\" position 4 "})
+    EXPECT_NE(r.out.find(shown), std::string::npos) << shown << "\n" << r.out;
+  const auto items = custom_items(saved);
+  EXPECT_EQ(items.at("RollTensionMode_360"), "0");
+  EXPECT_EQ(items.at("PlatenGapMode_360"), "0");
+  EXPECT_EQ(items.at("VacuumIndex_360"), "7");
+  const std::string after = records_printed(dir(), saved);
+  for (const auto& f : fields) EXPECT_EQ(field_of(after, "Paper_Settings", f.field), f.code) << f.field;
 }
 
 // Through a deliverable of each interface series: paper type, gamma, bidirectional printing, a colour

@@ -28,15 +28,17 @@
 
 #if !KERVO_SERIES_MX_OBJECT_ALLOCATORS
 // From interface 14 on the platform's objects come from the global `new`, which throws when memory
-// runs out: here the next allocation of one size can be made to.
+// runs out: here an allocation of one size can be made to, after `failing_skip` of that size.
 namespace {
 std::atomic<size_t> failing_size{0};
+std::atomic<int> failing_skip{0};
 }  // namespace
 
 // Not inlined, so that the compiler sees no free() of a block that new made.
 [[gnu::noinline]] void* operator new(size_t size) {
   size_t armed = size;
-  if (size && failing_size.compare_exchange_strong(armed, 0)) throw std::bad_alloc();
+  if (size && failing_size == size && failing_skip.fetch_sub(1) <= 0 && failing_size.compare_exchange_strong(armed, 0))
+    throw std::bad_alloc();
   if (void* block = std::malloc(size ? size : 1)) return block;
   throw std::bad_alloc();
 }
@@ -471,6 +473,80 @@ TEST_F(Custom_Properties, GammaPickedIsStoredAndWritten) {
   }
 }
 
+// A bidirectional value the box cannot show is stored as the box shows it: 2 opens unticked.
+TEST_F(Custom_Properties, OkStoresABidirectionalValueAsItsBoxShowsIt) {
+  configure(4, 360.0f, {{u"BothSideProcess_360", 2}});
+  ASSERT_TRUE(run("click 1"));
+  EXPECT_EQ(item(u"BothSideProcess_360"), 0);
+  EXPECT_EQ(slot_values(0, 360.0f).bothway, 0);
+}
+
+// A gamma outside the list, read from the configuration, from a paper's slot after a paper switch or
+// from an imported file, is the list's first entry: shown, and stored by OK untouched, as the driver
+// prints that value.
+TEST_F(Custom_Properties, GammaOutsideTheListIsTheFirstEntryShownAndStored) {
+  Scratch_Dir out("chosen");
+  write_bytes(out / "kervoDurnv.px_",
+              with_paper01_360("<gamma>7</gamma><bothway>0</bothway><inkdensity>0</inkdensity>"
+                               "<feedoffset>0</feedoffset><vacuum>0</vacuum><rolltension>0</rolltension>"
+                               "<paperthick>1</paperthick><gap>0</gap><pagedrying>0</pagedrying>"));
+  struct Case {
+    const char* what;
+    int32_t configured;
+    std::string steps;
+  } const cases[] = {
+      {"configured 7", 7, ""},
+      {"configured -3", -3, ""},
+      {"paper 0's slot holding 7", 7, "pick 1002 4\npick 1002 0\n"},
+      {"imported 7", 1, "click 1033\nfile \"" + (out / "kervoDurnv.px_").string() + "\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(working_copy_);
+    configure(4, 360.0f, {{u"GammaMode_360", c.configured}, {u"PaperKindMode_mk_color", 0}});
+    ASSERT_TRUE(run(c.steps + "show\nclick 1"));
+    EXPECT_NE(line_of(shown(), "1012").find("selection 0"), std::string::npos) << line_of(shown(), "1012");
+    EXPECT_EQ(item(u"GammaMode_360"), 0);
+    EXPECT_EQ(slot_values(0, 360.0f).gamma, 0);
+    win::clear_script();
+  }
+}
+
+// A roll tension or platen gap outside its list is the list's first entry, as the driver prints it:
+// Paper Config shows it, and an untouched OK stores it, alone or after Paper Config's. A suction
+// outside its range, for which the driver sends no level, is kept; its slider stands at the nearer end.
+TEST_F(Custom_Properties, MediaValuesOutsideTheirRangesAreShownAndStoredAsPrinted) {
+  struct Case {
+    const char16_t* item;
+    int32_t configured;
+    const char* control;  // Paper Config's
+    const char* shown;
+    int32_t stored;
+    int32_t PaperValues::*slot;
+  } const cases[] = {
+      {u"RollTensionMode_360", 7, "1032", "selection 0", 0, &PaperValues::rolltension},
+      {u"RollTensionMode_360", -1, "1032", "selection 0", 0, &PaperValues::rolltension},
+      {u"PlatenGapMode_360", 9, "1041", "selection 0", 0, &PaperValues::gap},
+      {u"PlatenGapMode_360", -3, "1041", "selection 0", 0, &PaperValues::gap},
+      {u"VacuumIndex_360", 7, "1040", "position 4", 7, &PaperValues::vacuum},
+      {u"VacuumIndex_360", -2, "1040", "position 0", -2, &PaperValues::vacuum},
+  };
+  for (const Case& c : cases) {
+    for (const std::string steps : {"click 1", "click 1032\nshow\nclick 1\nclick 1"}) {
+      SCOPED_TRACE(u8(c.item) + " " + std::to_string(c.configured) + ": " + steps);
+      fs::remove(working_copy_);
+      configure(4, 360.0f, {{c.item, c.configured}});
+      ASSERT_TRUE(run(steps));
+      if (steps != "click 1") {
+        EXPECT_NE(line_of(shown(), c.control).find(c.shown), std::string::npos) << line_of(shown(), c.control);
+      }
+      EXPECT_EQ(item(c.item), c.stored);
+      EXPECT_EQ(slot_values(0, 360.0f).*c.slot, c.stored);
+      win::clear_script();
+    }
+  }
+}
+
 // What each handler does to SettingsCommitted, seen where it counts: Export is offered only while it
 // is 1. Then the state the colour-correction list and Paper Config's reset are left with.
 TEST_F(Custom_Properties, HandlersAndTheCommittedFlag) {
@@ -487,10 +563,21 @@ TEST_F(Custom_Properties, HandlersAndTheCommittedFlag) {
       {"click 1032\nclick 1", false},         // Paper Config, OK
       {"click 1032\nclick 2", true},          // Paper Config, Cancel
       {"click 1003", true},                   // Help
+      {"click 1005", true},                   // convert all to black
+      {"click 1021", true},                   // the three substitutions
+      {"click 1022", true},
+      {"click 1023", true},
+      {"pick 1004 1", true},                  // the six colour lists' close-ups
+      {"pick 1006 1", true},
+      {"pick 1007 1", true},
+      {"pick 1008 1", true},
+      {"pick 1009 1", true},
+      {"pick 1010 1", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.steps);
-    configure(4, 720.0f, {{u"GammaMode_720", 1}});
+    configure(4, 720.0f, {{u"GammaMode_720", 1}, {u"RASTER_ChangeColor", true}, {u"RASTER_ConvertColor1", true},
+                          {u"RASTER_ConvertColor2", true}, {u"RASTER_ConvertColor3", true}});
     SettingsCommitted = 1;
     EXPECT_FALSE(run(std::string(c.steps) + "\nclick 1034\n" + (c.committed ? "file cancel" : "answer ok") + "\nclick 2"));
     EXPECT_EQ(win::file_dialogs().size(), c.committed ? 1u : 0u);
@@ -516,7 +603,8 @@ TEST_F(Custom_Properties, HandlersAndTheCommittedFlag) {
 }
 
 // Values an imported file carries outside the items' ranges reach neither the items nor the slot:
-// the commit keeps them where Paper Config shows them, at the dialog's resolution and the other.
+// the commit keeps them where Paper Config and the gamma list show them, at the dialog's resolution
+// and the other. A suction, for which the driver sends no level, is kept as imported.
 TEST_F(Custom_Properties, OkKeepsImportedValuesWithinTheItemsRanges) {
   Scratch_Dir out("chosen");
   write_bytes(out / "kervoDurnv.px_",
@@ -524,9 +612,9 @@ TEST_F(Custom_Properties, OkKeepsImportedValuesWithinTheItemsRanges) {
                                "<feedoffset>2147483647</feedoffset><vacuum>9</vacuum><rolltension>-2</rolltension>"
                                "<paperthick>0</paperthick><gap>99</gap><pagedrying>1000</pagedrying>"));
   const std::map<std::u16string, int32_t> expected = {
-      {u"GammaMode_360", 1},       {u"BothSideProcess_360", 0}, {u"InkDensity_360", 50},
-      {u"FeedOffset_360", 70},     {u"VacuumIndex_360", 4},     {u"RollTensionMode_360", 0},
-      {u"PaperThick_360", 1},      {u"PlatenGapMode_360", 4},   {u"PageDryingTime_360", 60}};
+      {u"GammaMode_360", 0},       {u"BothSideProcess_360", 0}, {u"InkDensity_360", 50},
+      {u"FeedOffset_360", 70},     {u"VacuumIndex_360", 9},     {u"RollTensionMode_360", 0},
+      {u"PaperThick_360", 1},      {u"PlatenGapMode_360", 0},   {u"PageDryingTime_360", 60}};
   for (const float dpi : {360.0f, 720.0f}) {
     SCOPED_TRACE(dpi);
     configure(4, dpi, {});
@@ -599,8 +687,8 @@ TEST_F(Custom_Properties, PaperConfigAndFileDialogsAreOwnedByTheDialog) {
   DestroyWindow(host);
 }
 
-// A data object that cannot be allocated skips its row; the others are written, the dialog ends with
-// OK and the host's window is enabled again.
+// A data object that cannot be allocated, or the item's own copy of it, skips its row; the others are
+// written, the dialog ends with OK and the host's window is enabled again.
 TEST_F(Custom_Properties, AllocationFailureInTheCommitSkipsTheRow) {
   struct Failing : CDlgCustomSettings {
     using CDlgCustomSettings::CDlgCustomSettings;
@@ -609,36 +697,49 @@ TEST_F(Custom_Properties, AllocationFailureInTheCommitSkipsTheRow) {
       if (!dx->m_bSaveAndValidate || !armed) return;
       armed = false;
 #if KERVO_SERIES_MX_OBJECT_ALLOCATORS
-      kervo::morva::fail_object_allocation(0);
+      kervo::morva::fail_object_allocation(skip);
 #else
+      failing_skip = skip;
       failing_size = sizeof(MX_Std_Long_Custom_Data);
 #endif
     }
     bool armed = true;
+    int skip = 0;
   };
-  configure(4, 720.0f, {{u"GammaMode_720", 1}, {u"PlatenGapMode_360", 3}});
-  HWND host = CreateWindowExW(0, u"STATIC", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
-                              nullptr, nullptr);
-  ASSERT_NE(host, nullptr);
-  CWnd owner;
-  owner.Attach(host);
-  INT_PTR result = 0;
-  {
-    Failing dialog(definition_, &owner);
-    result = run_dialog(dialog, "pick 1012 0\nclick 1");
-  }
+  struct Case {
+    const char* what;
+    int skip;  // allocations let through: the first row's new data, then its copy in the item
+  } const cases[] = {{"the new data", 0}, {"the item's own copy", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    configure(4, 720.0f, {{u"GammaMode_720", 1}, {u"PlatenGapMode_360", 3}});
+    HWND host = CreateWindowExW(0, u"STATIC", u"Host", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(host, nullptr);
+    CWnd owner;
+    owner.Attach(host);
+    SettingsCommitted = 0;
+    INT_PTR result = 0;
+    {
+      Failing dialog(definition_, &owner);
+      dialog.skip = c.skip;
+      result = run_dialog(dialog, "pick 1012 0\nclick 1");
+    }
 #if KERVO_SERIES_MX_OBJECT_ALLOCATORS
-  kervo::morva::fail_object_allocation(-1);
+    kervo::morva::fail_object_allocation(-1);
 #else
-  failing_size = 0;
+    failing_size = 0;
+    failing_skip = 0;
 #endif
-  owner.Detach();
-  EXPECT_EQ(result, IDOK);
-  EXPECT_TRUE(IsWindowEnabled(host));
-  EXPECT_EQ(SettingsCommitted, 1);
-  EXPECT_EQ(item(u"GammaMode_720"), 0) << "a later row";
-  EXPECT_EQ(item(u"PlatenGapMode_360"), DefaultRecordOfPaper(1, false).gap) << "the last rows";
-  DestroyWindow(host);
+    owner.Detach();
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(IsWindowEnabled(host));
+    EXPECT_EQ(SettingsCommitted, 1);
+    EXPECT_EQ(item(u"GammaMode_720"), 0) << "a later row";
+    EXPECT_EQ(item(u"PlatenGapMode_360"), DefaultRecordOfPaper(1, false).gap) << "the last rows";
+    DestroyWindow(host);
+    win::clear_script();
+  }
 }
 
 // ---- Export and Import
@@ -925,9 +1026,16 @@ TEST_F(Export_Import, FilesThatCannotBeReadOrWrittenAndTheLimits) {
     fs::path path;
   } dialog(definition_, nullptr);
   dialog.path = working_copy_;
-  EXPECT_EQ(run_dialog(dialog, "click 1033\nfile \"" + (out_ / "largest" / "kervoDurnv.px_").string() + "\"\nanswer ok\nclick 2"), IDCANCEL);
-  ASSERT_EQ(messages().size(), 1u);
+  // Export then finds no working copy to read.
+  fs::create_directories(out_ / "unread");
+  EXPECT_EQ(run_dialog(dialog, "click 1033\nfile \"" + (out_ / "largest" / "kervoDurnv.px_").string() +
+                                   "\"\nanswer ok\nclick 1034\nfile \"" + (out_ / "unread" / "x.px_").string() +
+                                   "\"\nanswer ok\nclick 2"),
+            IDCANCEL);
+  ASSERT_EQ(messages().size(), 2u);
   EXPECT_EQ(messages()[0], replace_all(own(ui_string::import_failed), "%s", working_copy_.string()));
+  EXPECT_EQ(messages()[1], replace_all(own(ui_string::working_copy_unreadable), "%s", working_copy_.string()));
+  EXPECT_TRUE(fs::is_empty(out_ / "unread"));
   EXPECT_TRUE(fs::is_directory(working_copy_));
   fs::remove(working_copy_);
 }

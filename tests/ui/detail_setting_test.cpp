@@ -300,18 +300,25 @@ TEST_F(Paper_Config_Test, OkStoresEachValueInItsOwnField) {
   EXPECT_TRUE(std::filesystem::exists(snapshot_dir() / picture));
 }
 
-TEST_F(Paper_Config_Test, ValuesOutOfRangeAreShownClampedAndOkStoresThat) {
+// Values out of range: the numbers are shown at the nearer bound and OK stores that; a list index
+// is its list's first entry, as the driver prints it; a suction keeps its value (the driver sends no
+// level for it) until the slider is moved, which shows it at the nearer end.
+TEST_F(Paper_Config_Test, ValuesOutOfRangeAreShownAsPrintedAndOkStoresThat) {
   const struct {
-    Paper_Adjustments given, shown;
+    Paper_Adjustments given, shown, stored;
   } cases[] = {
       {{.roll_tension = 7, .feed_offset = -200, .ink_density = 80, .drying_time = 99, .paper_thickness = 0,
         .suction = 9, .platen_gap = -3},
-       {.roll_tension = 3, .feed_offset = -70, .ink_density = 50, .drying_time = 60, .paper_thickness = 1,
-        .suction = 4, .platen_gap = 0}},
+       {.roll_tension = 0, .feed_offset = -70, .ink_density = 50, .drying_time = 60, .paper_thickness = 1,
+        .suction = 4, .platen_gap = 0},
+       {.roll_tension = 0, .feed_offset = -70, .ink_density = 50, .drying_time = 60, .paper_thickness = 1,
+        .suction = 9, .platen_gap = 0}},
       {{.roll_tension = -1, .feed_offset = 71, .ink_density = -51, .drying_time = -1, .paper_thickness = 100,
         .suction = -1, .platen_gap = 5},
        {.roll_tension = 0, .feed_offset = 70, .ink_density = -50, .drying_time = 0, .paper_thickness = 15,
-        .suction = 0, .platen_gap = 4}},
+        .suction = 0, .platen_gap = 0},
+       {.roll_tension = 0, .feed_offset = 70, .ink_density = -50, .drying_time = 0, .paper_thickness = 15,
+        .suction = -1, .platen_gap = 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.given.ink_density);
@@ -319,7 +326,18 @@ TEST_F(Paper_Config_Test, ValuesOutOfRangeAreShownClampedAndOkStoresThat) {
     CurrentPaperValues = c.given;
     ASSERT_EQ(run("show\nclick 1"), IDOK);
     expect_shows(shown(), c.shown);
-    EXPECT_EQ(CurrentPaperValues, c.shown);
+    EXPECT_EQ(CurrentPaperValues, c.stored);
+  }
+  // Moved with the keyboard, or with the mouse to where it stands, the slider gives its position.
+  for (const auto& [steps, position] : {std::pair{"focus 1040\nkey left", 3}, {"drag 1040 4", 4}}) {
+    SCOPED_TRACE(steps);
+    win::clear_script();
+    CurrentPaperValues = opening;
+    CurrentPaperValues.suction = 9;
+    ASSERT_EQ(run(std::string(steps) + "\nclick 1"), IDOK);
+    Paper_Adjustments expected = opening;
+    expected.suction = position;
+    EXPECT_EQ(CurrentPaperValues, expected);
   }
 }
 
