@@ -513,6 +513,12 @@ TEST_P(DxfLargeEntity, IsRefusedAtTheGroupThatPassesTheBudget) {
   }
 }
 
+std::string repeated(const std::string& text, int n) {
+  std::string all;
+  for (int i = 0; i < n; ++i) all += text;
+  return all;
+}
+
 std::string polyline_vertices(int n) {
   std::string text = "0\nPOLYLINE\n8\n0\n66\n1\n70\n0\n";
   for (int i = 0; i < n; ++i) text += "0\nVERTEX\n8\n0\n10\n" + std::to_string(i) + "\n20\n0\n";
@@ -537,6 +543,8 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, DxfLargeEntity,
     testing::Values(Large_Entity_Case{"Lwpolyline", lwpolyline(5'000), 0},
                     Large_Entity_Case{"DeclaredVertices", "0\nLWPOLYLINE\n8\n0\n90\n1000000\n70\n0\n10\n0\n20\n0\n", 9},
+                    Large_Entity_Case{"VerticesBeyondTheDeclared",
+                                      "0\nLWPOLYLINE\n8\n0\n90\n1\n70\n0\n" + repeated("10\n0\n20\n0\n", 5'000), 0},
                     Large_Entity_Case{"Polyline", polyline_vertices(5'000), 0},
                     Large_Entity_Case{"Spline", spline_points(5'000), 0},
                     Large_Entity_Case{"DeclaredControlPoints", "0\nSPLINE\n8\n0\n71\n1\n73\n1000000\n10\n0\n20\n0\n", 11},

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -35,7 +36,8 @@ struct Raw {
   int flags = 0;
   std::vector<std::pair<std::optional<double>, std::optional<double>>> vertex_widths;
   std::size_t n10 = 0, n11 = 0, n40 = 0;
-  bool has_loop = false;  // of a hatch
+  bool has_loop = false;    // of a hatch
+  std::size_t counted = 0;  // vertices of an LWPOLYLINE counted against the budget
 };
 
 // Angles in the file may be any number of turns; reduced first, so that no sum loses them.
@@ -122,9 +124,16 @@ class Reader : public DL_CreationAdapter {
     }
     if (r.kind == "LEADER" && g.code == 76) library_array(g, 3 * sizeof(double));
     if (r.kind == "LWPOLYLINE") {
-      if (g.code == 90) library_array(g, 4 * sizeof(double));
+      // The widths here and the vertex when the library hands it over, in lists that double as they
+      // grow: the vertices declared are counted at once, any beyond them as they come.
+      constexpr std::size_t vertex = 2 * (sizeof(r.vertex_widths[0]) + sizeof(Vertex));
+      if (g.code == 90) {
+        library_array(g, 4 * sizeof(double));
+        const std::size_t declared = std::max(library_int(g.value), 0);
+        if (declared > r.counted) open_charge((declared - r.counted) * vertex, g.line), r.counted = declared;
+      }
       if (g.code == 10) {
-        open_charge(2 * (sizeof(r.vertex_widths[0]) + sizeof(Vertex)), g.line);
+        if (r.vertex_widths.size() >= r.counted) open_charge(vertex, g.line), ++r.counted;
         r.vertex_widths.emplace_back();
       }
       if (g.code == 40 && !r.vertex_widths.empty()) r.vertex_widths.back().first = real(g.value);
@@ -540,8 +549,7 @@ struct Entity_Reader::State {
   bool keep_line_group(const Group& g) {
     const int slot = line_slot(g.code);
     if (slot < 0) {
-      for (std::size_t i = 0; i < line_kept.size(); ++i)
-        if (line_present & (1u << i)) pass(line_kept[i]);
+      for (std::uint32_t left = line_present; left; left &= left - 1) pass(line_kept[std::countr_zero(left)]);
       line_present = 0;
       in_line = false;
       return false;
@@ -556,9 +564,8 @@ struct Entity_Reader::State {
     line.line = line_start;
     Attr& a = line.attr;
     double xy[4] = {0, 0, 0, 0};
-    for (std::size_t i = 0; i < line_kept.size(); ++i) {
-      if (!(line_present & (1u << i))) continue;
-      const Group& g = line_kept[i];
+    for (std::uint32_t left = line_present; left; left &= left - 1) {
+      const Group& g = line_kept[std::countr_zero(left)];
       switch (g.code) {
         case 10: case 20: case 11: case 21: xy[(g.code % 10) * 2 + g.code / 10 - 1] = g.real; break;
         case 8: library_value(g.value, a.layer); break;

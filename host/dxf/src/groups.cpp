@@ -94,13 +94,14 @@ class Scanner {
     if (g.code < -5 || g.code > 1071) fail(line_, "invalid group code " + std::string(code));
     if (!read_line(value)) fail(line_, "the file ends inside a group");
     value = trimmed(value);
-    if ((is_real_code(g.code) || is_integer_code(g.code)) && value.size() > max_number_length)
+    const bool real_code = is_real_code(g.code), integer_code = !real_code && is_integer_code(g.code);
+    if (value.size() > max_number_length && (real_code || integer_code))
       fail(line_, "a number of more than " + std::to_string(max_number_length) + " characters");
     double real = 0;
-    if (is_real_code(g.code) && !parses_as(value, real)) fail(line_, "number expected");
-    if (is_real_code(g.code) && !std::isfinite(real)) fail(line_, "finite number expected, found " + std::string(value.substr(0, 40)));
+    if (real_code && !parses_as(value, real)) fail(line_, "number expected");
+    if (real_code && !std::isfinite(real)) fail(line_, "finite number expected, found " + std::string(value.substr(0, 40)));
     g.real = real;
-    if (is_integer_code(g.code) && !parses_as<long long>(value)) fail(line_, "integer expected");
+    if (integer_code && !parses_as<long long>(value)) fail(line_, "integer expected");
     g.value.assign(value);
     return true;
   }
