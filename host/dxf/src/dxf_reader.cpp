@@ -351,10 +351,13 @@ class Reader : public DL_CreationAdapter {
   // before what passes it is taken.
   void charge(std::size_t bytes, std::size_t line) {
     c_.bytes += bytes;
-    if (c_.bytes > budget_)
-      throw Dxf_Error(c_.name, line,
-                      "the drawing's entities need more than the " + megabytes(budget_) +
-                          " of memory a drawing may take; they pass it here");
+    if (c_.bytes > budget_) over_budget(line);
+  }
+
+  [[noreturn, gnu::cold, gnu::noinline]] void over_budget(std::size_t line) const {
+    throw Dxf_Error(c_.name, line,
+                    "the drawing's entities need more than the " + megabytes(budget_) +
+                        " of memory a drawing may take; they pass it here");
   }
 
   // What the lists of the entity being read take until it is kept, and then what it takes.
