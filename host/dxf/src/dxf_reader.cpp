@@ -98,7 +98,8 @@ class Reader : public DL_CreationAdapter {
  public:
   Reader(Dxf_Content& content, std::size_t budget) : c_(content), budget_(budget) {}
 
-  // Counts what `g` makes the library and the entity being read keep, before they keep it.
+  // Notes what the library does not hand over, and counts what `g` makes the library and the entity
+  // being read keep, before they keep it.
   void see(const Group& g) {
     if (g.code == 0) {
       finished_ = std::move(current_);
@@ -524,6 +525,7 @@ struct Entity_Reader::State {
 
   void pass(const Group& g) {
     constexpr std::size_t max_value = DL_DXF_MAXLINE - 24;
+    static_assert(max_number_length <= max_value, "the scanner refuses a number the library would cut");
     reader.see(g);
     text = std::to_string(g.code);
     text += '\n';
