@@ -405,6 +405,29 @@ TEST(DxfLimits, ExpansionBeyondMaxInsertedIsRefusedWithItsCount) {
   EXPECT_EQ(fine.drawing().polylines.size(), 10000u);
 }
 
+// A polyline of n vertices along the x axis.
+std::string lwpolyline(int n) {
+  std::string text = "0\nLWPOLYLINE\n8\n0\n90\n" + std::to_string(n) + "\n70\n0\n";
+  for (int i = 0; i < n; ++i) text += "10\n" + std::to_string(i) + "\n20\n0\n";
+  return text;
+}
+
+// What INSERTs make is held to the points they yield as well, so that few copies of much or many
+// copies of nothing cannot keep the reader busy for hours.
+TEST(DxfLimits, ExpansionBeyondMaxInsertedPointsIsRefusedWithItsCount) {
+  const std::string limit =
+      " points, more than the " + std::to_string(Dxf_File::max_inserted_points) + " INSERTs may add to a drawing";
+  // 5,000 copies of 20,001 vertices.
+  const std::string polyline = dxf("0\nINSERT\n8\n0\n2\nP\n10\n0\n20\n0\n70\n100\n71\n50\n", "",
+                                   block("P", 0, 0, lwpolyline(20'001)));
+  EXPECT_NE(detail_of(polyline).find("INSERTs expand to 100005000" + limit), std::string::npos);
+  // 120 million copies of an empty block, in 12,000 copies of 10,000.
+  const std::string nothing = dxf("0\nINSERT\n8\n0\n2\nA\n10\n0\n20\n0\n70\n120\n71\n100\n", "",
+                                  block("E", 0, 0, "") +
+                                      block("A", 0, 0, "0\nINSERT\n8\n0\n2\nE\n10\n0\n20\n0\n70\n100\n71\n100\n"));
+  EXPECT_NE(detail_of(nothing).find("INSERTs expand to 120000000" + limit), std::string::npos);
+}
+
 // The limit on INSERTs is not one on size: a drawing of more plain entities than it, read from a file in
 // pieces, is drawn whole; only what the entities take in memory is held to a budget.
 TEST(DxfLimits, PlainEntitiesAreLimitedByMemoryOnly) {
@@ -463,25 +486,104 @@ TEST(DxfProgress, ALoadTellsThePiecesReadAndTheEntitiesMeasured) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(DxfLimits, EntitiesBeyondTheMemoryBudgetAreRefusedWithWhatTheyNeed) {
+const std::string over_budget = "the drawing's entities need more than the ";
+
+// Refused at the LINE that passes the budget, without reading on: the broken end is never reached.
+TEST(DxfLimits, EntitiesBeyondTheMemoryBudgetAreRefusedWhereTheyPassIt) {
   std::string lines;
   for (int i = 0; i < 30'000; ++i) lines += line(i, 0, i, 1, "");
   try {
-    Dxf_File::parse(section("ENTITIES", lines) + "0\nEOF\n", "big.dxf", 1 << 20);
+    Dxf_File::parse(section("ENTITIES", lines) + "0\nLINE\n10\n", "big.dxf", 1 << 20);
     FAIL() << "no error";
   } catch (const Dxf_Error& e) {
-    EXPECT_EQ(e.detail(), "the drawing's entities need 1.1 MB of memory, more than the 1.0 MB a drawing may take; "
-                          "they pass it here");
-    EXPECT_EQ(e.line(), 4 + 10 * ((1 << 20) / 40) + 1);  // the first line of the first entity not kept
+    EXPECT_EQ(e.detail(), over_budget + "1.0 MB of memory a drawing may take; they pass it here");
+    const std::size_t last_kept = 4 + 10 * ((1 << 20) / 40) + 1;  // were LINEs all that is kept
+    EXPECT_EQ((e.line() - 5) % 10, 0u) << e.line();                 // the first line of a LINE
+    EXPECT_LT(e.line(), last_kept);
+    EXPECT_GT(e.line(), last_kept - 10 * 10);
   }
 }
+
+// What the LINEs share is kept once a combination, but a layer name of its own for each LINE is
+// kept for each, in the list of combinations and in the map that finds them.
+TEST(DxfLimits, TheLayersOfLinesCountAgainstTheMemoryBudget) {
+  std::string lines;
+  for (int i = 0; i < 100; ++i) lines += line(i, 0, i, 1, "8\n" + std::to_string(i) + std::string(1000, 'L') + "\n");
+  const std::string text = section("ENTITIES", lines) + "0\nEOF\n";
+  EXPECT_EQ(Dxf_File::parse(text, "layers.dxf", 300'000).drawing().polylines.size(), 100u);
+  EXPECT_NE(detail_of_budget(text, 100'000).find(over_budget), std::string::npos);
+}
+
+struct Large_Entity_Case {
+  const char* name;
+  std::string entity;    // begins at line 5
+  std::size_t at_line;   // where it passes the budget; 0: anywhere after its first line
+};
+
+class DxfLargeEntity : public testing::TestWithParam<Large_Entity_Case> {};
+
+// A large entity passes the budget at a group of its own, before the library or the reader takes
+// what the group adds, not once it is complete.
+TEST_P(DxfLargeEntity, IsRefusedAtTheGroupThatPassesTheBudget) {
+  const Large_Entity_Case& c = GetParam();
+  const std::string text = section("ENTITIES", c.entity) + "0\nEOF\n";
+  try {
+    Dxf_File::parse(text, "large.dxf", 100'000);
+    FAIL() << "no error";
+  } catch (const Dxf_Error& e) {
+    EXPECT_NE(e.detail().find(over_budget), std::string::npos) << e.what();
+    if (c.at_line) {
+      EXPECT_EQ(e.line(), c.at_line);
+    }
+    EXPECT_GT(e.line(), 5u);
+    EXPECT_LT(e.line(), 4 + std::size_t(std::count(c.entity.begin(), c.entity.end(), '\n')));
+  }
+}
+
+std::string repeated(const std::string& text, int n) {
+  std::string all;
+  for (int i = 0; i < n; ++i) all += text;
+  return all;
+}
+
+std::string polyline_vertices(int n) {
+  std::string text = "0\nPOLYLINE\n8\n0\n66\n1\n70\n0\n";
+  for (int i = 0; i < n; ++i) text += "0\nVERTEX\n8\n0\n10\n" + std::to_string(i) + "\n20\n0\n";
+  return text + "0\nSEQEND\n8\n0\n";
+}
+
+std::string spline_points(int n) {
+  std::string text = "0\nSPLINE\n8\n0\n70\n8\n71\n1\n72\n" + std::to_string(n + 2) + "\n73\n" + std::to_string(n) + "\n74\n0\n";
+  for (int i = 0; i < n + 2; ++i) text += "40\n" + std::to_string(i) + "\n";
+  for (int i = 0; i < n; ++i) text += "10\n" + std::to_string(i) + "\n20\n0\n";
+  return text;
+}
+
+std::string hatch_vertices(int n) {
+  std::string text = "0\nHATCH\n8\n0\n10\n0\n20\n0\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n3\n72\n0\n73\n1\n93\n" +
+                     std::to_string(n) + "\n";
+  for (int i = 0; i < n; ++i) text += "10\n" + std::to_string(i) + "\n20\n" + std::to_string(i % 2) + "\n";
+  return text + "97\n0\n75\n1\n76\n1\n98\n0\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DxfLargeEntity,
+    testing::Values(Large_Entity_Case{"Lwpolyline", lwpolyline(5'000), 0},
+                    Large_Entity_Case{"DeclaredVertices", "0\nLWPOLYLINE\n8\n0\n90\n1000000\n70\n0\n10\n0\n20\n0\n", 9},
+                    Large_Entity_Case{"VerticesBeyondTheDeclared",
+                                      "0\nLWPOLYLINE\n8\n0\n90\n1\n70\n0\n" + repeated("10\n0\n20\n0\n", 5'000), 0},
+                    Large_Entity_Case{"Polyline", polyline_vertices(5'000), 0},
+                    Large_Entity_Case{"Spline", spline_points(5'000), 0},
+                    Large_Entity_Case{"DeclaredControlPoints", "0\nSPLINE\n8\n0\n71\n1\n73\n1000000\n10\n0\n20\n0\n", 11},
+                    Large_Entity_Case{"Hatch", hatch_vertices(5'000), 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DxfLimits, BlockContentCountsAgainstTheMemoryBudget) {
   std::string body;
   for (int i = 0; i < 200; ++i) body += line(i, 0, i, 1);
   const std::string text = dxf("0\nINSERT\n8\n0\n2\nB\n10\n0\n20\n0\n", "", block("B", 0, 0, body));
   EXPECT_EQ(Dxf_File::parse(text, "block.dxf").drawing().polylines.size(), 200u);
-  EXPECT_NE(detail_of_budget(text, 20'000).find("more than the 0.0 MB a drawing may take"), std::string::npos);
+  EXPECT_NE(detail_of_budget(text, 20'000).find(over_budget + "0.0 MB"), std::string::npos);
 }
 
 // ---- layers, colours and line weights ---------------------------------------------------------------------
@@ -555,6 +657,16 @@ TEST(DxfReport, HeaderlessFileIsRelease12) {
   EXPECT_EQ(f.drawing().polylines.size(), 1u);
 }
 
+// An older writer of the library we read with ends the HEADER early and goes on with more variables;
+// the library reads them as header variables, and the drawing is read whole.
+TEST(DxfReport, HeaderEndedEarlyIsReadOn) {
+  const std::string header = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$HANDSEED\n5\nFFFF\n0\nENDSEC\n"
+                             "9\n$INSUNITS\n70\n4\n9\n$DIMASZ\n40\n2.5\n0\nENDSEC\n";
+  const Dxf_File f = Dxf_File::parse(header + section("ENTITIES", line(0, 0, 1, 1)) + "0\nEOF\n", "old.dxf");
+  EXPECT_EQ(f.version(), "AC1015");
+  EXPECT_EQ(f.drawing().polylines.size(), 1u);
+}
+
 TEST(DxfReport, WindowsLineEndsAndPaddedCodes) {
   const Dxf_File f = Dxf_File::parse("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nPOINT\r\n  8\r\n0\r\n 10\r\n1.5\r\n"
                                      " 20\r\n2\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n", "crlf.dxf");
@@ -622,6 +734,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "finite number expected"},
         Bad_Case{"NumberBeyondDouble", entities_start + "0\nLINE\n10\n1e400\n20\n0\n11\n1\n21\n1\n0\nENDSEC\n0\nEOF\n", 8,
                  "number expected"},
+        // The library reads a sign after '+' as 0 and cuts a long number short: neither is a number here.
+        Bad_Case{"SignAfterPlusInALine", entities_start + "0\nLINE\n10\n+-5\n20\n0\n11\n1\n21\n1\n0\nENDSEC\n0\nEOF\n", 8,
+                 "number expected"},
+        Bad_Case{"SignAfterPlusInACircle", entities_start + "0\nCIRCLE\n10\n+-5\n20\n0\n40\n1\n0\nENDSEC\n0\nEOF\n", 8,
+                 "number expected"},
+        Bad_Case{"SignAfterPlusInAnInteger",
+                 entities_start + "0\nLWPOLYLINE\n90\n1\n70\n+-1\n10\n0\n20\n0\n0\nENDSEC\n0\nEOF\n", 10,
+                 "integer expected"},
+        Bad_Case{"SignAfterPlusInAGroupCode", entities_start + "0\nLINE\n+-5\n1\n", 7, "group code expected"},
+        Bad_Case{"NumberLongerThanTheLibraryReads",
+                 entities_start + "0\nLINE\n10\n1." + std::string(1000, '0') + "e5\n20\n0\n11\n1\n21\n1\n0\nENDSEC\n0\nEOF\n", 8,
+                 "a number of more than 1000 characters"},
+        Bad_Case{"LineBeyondTheLimit", std::string(70'000, ' ') + "0\nSECTION\n", 1,
+                 "a line of more than 65536 characters"},
         Bad_Case{"UndefinedBlock", dxf("0\nINSERT\n8\n0\n2\nNOPE\n10\n0\n20\n0\n"), 33, "undefined block NOPE"},
         Bad_Case{"BlockInsertsItself",
                  dxf("0\nINSERT\n8\n0\n2\nA\n10\n0\n20\n0\n", "",
@@ -629,6 +755,22 @@ INSTANTIATE_TEST_SUITE_P(
                          block("B", 0, 0, "0\nINSERT\n8\n0\n2\nA\n10\n1\n20\n0\n")),
                  65, "block A inserts itself"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Read from a file, a long line is refused without reading it whole.
+TEST(DxfBadInput, LongLineInAFileIsRefusedWithItsNumber) {
+  const auto dir = std::filesystem::path(KERVO_TEST_DIR) / "scratch" / "dxf_long_line";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "long.dxf", std::ios::binary) << "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n"
+                                                     << std::string(3 << 20, 'L') << "\n0\nENDSEC\n0\nEOF\n";
+  try {
+    Dxf_File::load(dir / "long.dxf");
+    FAIL() << "no error";
+  } catch (const Dxf_Error& e) {
+    EXPECT_EQ(e.line(), 8u);
+    EXPECT_EQ(e.detail(), "a line of more than 65536 characters");
+  }
+  std::filesystem::remove_all(dir);
+}
 
 TEST(DxfBadInput, MissingFileAndFolderAreNamed) {
   const auto dir = std::filesystem::path(KERVO_TEST_DIR) / "scratch" / "dxf_bad_input";

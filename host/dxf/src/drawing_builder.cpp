@@ -1,5 +1,6 @@
 #include "drawing_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -29,37 +30,64 @@ std::string count_text(double n) {
   return text;
 }
 
+// The points of a curve as it is written, before flattening: a path's vertices, a spline's control
+// points, an arc's centre.
+double own_points(const Curve& c) {
+  if (const auto* p = std::get_if<Path>(&c)) return double(p->v.size());
+  if (const auto* n = std::get_if<Nurbs>(&c)) return double(n->control.size());
+  return 1;
+}
+
 // What expanding the INSERTs would add, worked out per block before anything is expanded, so that
-// a file of a few hundred bytes cannot ask for billions of copies or a chain deeper than the stack.
-// The drawing's own entities are not counted: what they take is held to the reading budget.
+// a file of a few hundred bytes cannot ask for billions of copies, billions of points or a chain
+// deeper than the stack. The drawing's own entities are not counted: what they take is held to the
+// reading budget.
 class Size_Check {
  public:
   explicit Size_Check(const Dxf_Content& c) : c_(c) {}
 
   void run() {
-    double total = 0;
+    Size total;
     std::size_t line = 0;
+    bool points = false;  // the points passed their limit, not the primitives
     for (const Entity& e : c_.entities) {
       if (!std::holds_alternative<Insert>(e.shape)) continue;
-      total += size_of(e, 0);
-      if (!line && total > Dxf_File::max_inserted) line = e.line;
+      const Size size = size_of(e, 0);
+      total.primitives += size.primitives;
+      total.points += size.points;
+      if (!line && (total.primitives > Dxf_File::max_inserted || total.points > Dxf_File::max_inserted_points)) {
+        line = e.line;
+        points = total.primitives <= Dxf_File::max_inserted;
+      }
     }
-    if (line)
-      throw Dxf_Error(c_.name, line,
-                      "the drawing's INSERTs expand to " + count_text(total) + " primitives, more than the " +
-                          count_text(Dxf_File::max_inserted) + " INSERTs may add to a drawing");
+    if (!line) return;
+    const std::string what =
+        points ? count_text(total.points) + " points, more than the " + count_text(Dxf_File::max_inserted_points)
+               : count_text(total.primitives) + " primitives, more than the " + count_text(Dxf_File::max_inserted);
+    throw Dxf_Error(c_.name, line, "the drawing's INSERTs expand to " + what + " INSERTs may add to a drawing");
   }
 
  private:
   struct Size {
     double primitives = 0;
-    int height = 0;  // levels of block content, this block's own included
+    double points = 0;  // a copy of an empty block counts as one, for the work of placing it
+    int height = 0;     // levels of block content, this block's own included
   };
 
-  double size_of(const Entity& e, int depth) {
-    const auto* ins = std::get_if<Insert>(&e.shape);
-    if (!ins) return 1;
-    return double(ins->rows) * ins->cols * block_size(*ins, e.line, depth + 1).primitives;
+  Size size_of(const Entity& e, int depth) {
+    if (const auto* ins = std::get_if<Insert>(&e.shape)) {
+      const double copies = double(ins->rows) * ins->cols;
+      const Size block = block_size(*ins, e.line, depth + 1);
+      return {copies * block.primitives, copies * std::max(block.points, 1.0)};
+    }
+    double points = 1;
+    if (const auto* curve = std::get_if<Curve>(&e.shape)) points = own_points(*curve);
+    if (const auto* fill = std::get_if<Fill>(&e.shape)) {
+      points = 0;
+      for (const auto& ring : fill->rings)
+        for (const Curve& c : ring) points += own_points(c);
+    }
+    return {1, points};
   }
 
   // `depth`: the nesting level the block's own entities are at.
@@ -73,9 +101,11 @@ class Size_Check {
       if (depth + it->second.height - 1 > Dxf_File::max_block_depth) too_deep(ins, line);
       return it->second;
     }
-    Size size{0, 1};
+    Size size{0, 0, 1};
     for (const Entity& e : block->second.entities) {
-      size.primitives += size_of(e, depth);
+      const Size one = size_of(e, depth);
+      size.primitives += one.primitives;
+      size.points += one.points;
       if (const auto* inner = std::get_if<Insert>(&e.shape); inner && sizes_.count(inner->block))
         size.height = std::max(size.height, 1 + sizes_[inner->block].height);
     }

@@ -1,6 +1,5 @@
 #include "kervo_dxf/dxf_file.h"
 
-#include <cstdio>
 #include <fstream>
 #include <vector>
 
@@ -19,12 +18,6 @@ Dxf_Error::Dxf_Error(std::string file, std::size_t line, const std::string& deta
 
 namespace {
 
-std::string megabytes(std::size_t bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f MB", bytes / double(1 << 20));
-  return text;
-}
-
 std::shared_ptr<Dxf_Content> read(Text_Lines& text, const std::string& name, std::size_t budget,
                                   Load_Progress* progress) {
   auto content = std::make_shared<Dxf_Content>();
@@ -32,10 +25,6 @@ std::shared_ptr<Dxf_Content> read(Text_Lines& text, const std::string& name, std
   Entity_Reader reader(*content, budget);
   Scanned_File scanned = scan_groups(text, name, reader);
   reader.finish();
-  if (reader.first_not_kept())
-    throw Dxf_Error(name, reader.first_not_kept(),
-                    "the drawing's entities need " + megabytes(content->bytes) + " of memory, more than the " +
-                        megabytes(budget) + " a drawing may take; they pass it here");
   content->version = scanned.version;
   for (const auto& [kind, count] : scanned.skipped) content->skipped[kind] += count;
   expand_blocks(*content, progress);

@@ -4,14 +4,20 @@
 #include <dl_dxf.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <numbers>
 #include <limits>
 #include <optional>
 #include <sstream>
 #include <variant>
+
+#include "kervo_dxf/dxf_file.h"
 
 namespace kervo::dxf {
 
@@ -30,6 +36,8 @@ struct Raw {
   int flags = 0;
   std::vector<std::pair<std::optional<double>, std::optional<double>>> vertex_widths;
   std::size_t n10 = 0, n11 = 0, n40 = 0;
+  bool has_loop = false;    // of a hatch
+  std::size_t counted = 0;  // vertices of an LWPOLYLINE counted against the budget
 };
 
 // Angles in the file may be any number of turns; reduced first, so that no sum loses them.
@@ -59,6 +67,21 @@ double real(const std::string& text) {
   return value;
 }
 
+// What the library makes of an integer value.
+int library_int(const std::string& value) { return static_cast<int>(std::strtol(value.c_str(), nullptr, 10)); }
+
+std::string megabytes(std::size_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", bytes / double(1 << 20));
+  return text;
+}
+
+// What a string takes beyond its own size, held in place when short.
+std::size_t heap_bytes(const std::string& s) { return s.size() > 15 ? s.capacity() + 1 : 0; }
+
+// A node of a map or set beyond its value: its links and colour.
+constexpr std::size_t node_bytes = 32;
+
 bool identity(const Affine& t) { return t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1 && t.e == 0 && t.f == 0; }
 
 // A path that flattens to its two end points and nothing else.
@@ -75,8 +98,8 @@ class Reader : public DL_CreationAdapter {
  public:
   Reader(Dxf_Content& content, std::size_t budget) : c_(content), budget_(budget) {}
 
-  std::size_t first_not_kept() const { return first_not_kept_; }
-
+  // Notes what the library does not hand over, and counts what `g` makes the library and the entity
+  // being read keep, before they keep it.
   void see(const Group& g) {
     if (g.code == 0) {
       finished_ = std::move(current_);
@@ -89,9 +112,31 @@ class Reader : public DL_CreationAdapter {
     if (g.code == 370) r.has_weight = true;
     if (g.code == 10) ++r.n10;
     if (g.code == 11) ++r.n11;
-    if (g.code == 70) r.flags = static_cast<int>(std::stoll(g.value));
+    if (g.code == 70) r.flags = library_int(g.value);
+    if (r.kind == "HATCH") see_hatch(g);
+    if (r.kind == "SPLINE") {
+      if (g.code == 72) library_array(g, sizeof(double));
+      if (g.code == 73) library_array(g, 4 * sizeof(double));
+      if (g.code == 74) library_array(g, 3 * sizeof(double));
+      // The lists of the entity double as they grow.
+      if (g.code == 10) open_charge(2 * (sizeof(Point) + sizeof(double)), g.line);
+      if (g.code == 11) open_charge(2 * sizeof(Point), g.line);
+      if (g.code == 40) open_charge(2 * sizeof(double), g.line);
+    }
+    if (r.kind == "LEADER" && g.code == 76) library_array(g, 3 * sizeof(double));
     if (r.kind == "LWPOLYLINE") {
-      if (g.code == 10) r.vertex_widths.emplace_back();
+      // The widths here and the vertex when the library hands it over, in lists that double as they
+      // grow: the vertices declared are counted at once, any beyond them as they come.
+      constexpr std::size_t vertex = 2 * (sizeof(r.vertex_widths[0]) + sizeof(Vertex));
+      if (g.code == 90) {
+        library_array(g, 4 * sizeof(double));
+        const std::size_t declared = std::max(library_int(g.value), 0);
+        if (declared > r.counted) open_charge((declared - r.counted) * vertex, g.line), r.counted = declared;
+      }
+      if (g.code == 10) {
+        if (r.vertex_widths.size() >= r.counted) open_charge(vertex, g.line), ++r.counted;
+        r.vertex_widths.emplace_back();
+      }
       if (g.code == 40 && !r.vertex_widths.empty()) r.vertex_widths.back().first = real(g.value);
       if (g.code == 41 && !r.vertex_widths.empty()) r.vertex_widths.back().second = real(g.value);
       if (g.code == 43) r.const_width = real(g.value);
@@ -104,6 +149,8 @@ class Reader : public DL_CreationAdapter {
   void finish() { close_open(); }
 
   void addLayer(const DL_LayerData& d) override {
+    if (!c_.layers.contains(d.name))
+      charge(sizeof(std::pair<const std::string, Layer>) + node_bytes + heap_bytes(d.name), finished_.line);
     Layer l;
     const int color = attributes.getColor();
     l.off = color < 0 || d.off;
@@ -116,6 +163,8 @@ class Reader : public DL_CreationAdapter {
 
   void addBlock(const DL_BlockData& d) override {
     close_open();
+    if (!c_.blocks.contains(d.name))
+      charge(sizeof(std::pair<const std::string, Block>) + node_bytes + heap_bytes(d.name), finished_.line);
     block_ = &c_.blocks[d.name];
     *block_ = Block{{d.bpx, d.bpy}, {}};
   }
@@ -180,8 +229,8 @@ class Reader : public DL_CreationAdapter {
       ++c_.skipped["POLYLINE mesh"];
       return;
     }
-    poly_ = finished_;
     open_ = make(Curve{Path{{}, (d.flags & 1) != 0}}, (d.flags & 8) == 0);
+    poly_ = std::move(finished_);
   }
   void addVertex(const DL_VertexData& d) override {
     if (!open_ || !poly_) return;
@@ -197,6 +246,7 @@ class Reader : public DL_CreationAdapter {
       if (finished_.flags & 16) return;  // a spline frame point, not on the curve
       v.w0 = finished_.w40.value_or(poly_->w40.value_or(0));
       v.w1 = finished_.w41.value_or(poly_->w41.value_or(0));
+      open_charge(2 * sizeof(Vertex), finished_.line);
     }
     path->v.push_back(v);
   }
@@ -269,39 +319,87 @@ class Reader : public DL_CreationAdapter {
       ++c_.skipped["paper space"];
       return;
     }
-    const bool line = !block_ && plain_line(e);
-    c_.bytes += line ? sizeof(Line_Entity) : entity_bytes(e);
-    if (c_.bytes > budget_) {
-      if (!first_not_kept_) first_not_kept_ = e.line;
+    if (!block_ && plain_line(e)) {
+      const auto& v = std::get<Path>(std::get<Curve>(e.shape)).v;
+      keep_line(e.attr, v[0].p, v[1].p, e.line);
       return;
     }
+    charge(entity_bytes(e), e.line);
     if (block_) {
       block_->entities.push_back(std::move(e));
       return;
     }
-    if (line) {
-      const auto& v = std::get<Path>(std::get<Curve>(e.shape)).v;
-      add_to_run(true);
-      c_.lines.push_back({v[0].p, v[1].p, attr_id(e.attr), line_number(e.line)});
-      return;
-    }
-    add_to_run(false);
+    add_to_run(false, e.line);
     c_.entities.push_back(std::move(e));
   }
 
   void keep_line(const Attr& attr, Point from, Point to, std::size_t line) {
-    c_.bytes += sizeof(Line_Entity);
-    if (c_.bytes > budget_) {
-      if (!first_not_kept_) first_not_kept_ = line;
-      return;
-    }
-    add_to_run(true);
-    c_.lines.push_back({from, to, attr_id(attr), line_number(line)});
+    const std::uint32_t id = attr_id(attr, line);
+    charge(sizeof(Line_Entity), line);
+    add_to_run(true, line);
+    c_.lines.push_back({from, to, id, line_number(line)});
   }
 
-  void add_to_run(bool line) {
-    if (c_.runs.empty() || c_.runs.back().lines != line) c_.runs.push_back({line, 0});
+  void add_to_run(bool lines, std::size_t line) {
+    if (c_.runs.empty() || c_.runs.back().lines != lines) {
+      charge(2 * sizeof(Run), line);
+      c_.runs.push_back({lines, 0});
+    }
     ++c_.runs.back().count;
+  }
+
+  // Adds to what the drawing's content takes; past the budget the drawing is refused at `line`,
+  // before what passes it is taken.
+  void charge(std::size_t bytes, std::size_t line) {
+    c_.bytes += bytes;
+    if (c_.bytes > budget_) over_budget(line);
+  }
+
+  [[noreturn, gnu::cold, gnu::noinline]] void over_budget(std::size_t line) const {
+    throw Dxf_Error(c_.name, line,
+                    "the drawing's entities need more than the " + megabytes(budget_) +
+                        " of memory a drawing may take; they pass it here");
+  }
+
+  // What the lists of the entity being read take until it is kept, and then what it takes.
+  void open_charge(std::size_t bytes, std::size_t line) {
+    open_bytes_ += bytes;
+    charge(bytes, line);
+  }
+
+  // The library makes an array of the count `g` declares and keeps it until the next count of that code.
+  void library_array(const Group& g, std::size_t bytes_each) {
+    const int count = library_int(g.value);
+    if (count <= 0) return;
+    std::size_t& kept = library_arrays_[g.code];
+    c_.bytes -= kept;
+    kept = 0;
+    charge(static_cast<std::size_t>(count) * bytes_each, g.line);
+    kept = static_cast<std::size_t>(count) * bytes_each;
+  }
+
+  // The library keeps a hatch's loops and edges until the next hatch's first loop; the lists of
+  // both double as they grow.
+  void see_hatch(const Group& g) {
+    std::size_t library = 0, own = 0;
+    if (g.code == 92 || g.code == 93) {
+      if (!current_.has_loop) {
+        c_.bytes -= hatch_bytes_;
+        hatch_bytes_ = 0;
+        current_.has_loop = true;
+      }
+      library = 2 * sizeof(std::vector<DL_HatchEdgeData>);
+      own = 2 * sizeof(std::vector<Curve>);
+    } else if (g.code == 72 || g.code == 78 || g.code == 98) {
+      library = 2 * sizeof(DL_HatchEdgeData);
+      own = 2 * sizeof(Curve);
+    } else if (g.code == 10 || g.code == 11 || g.code == 40 || g.code == 42) {
+      library = 2 * sizeof(std::vector<double>) + 4 * sizeof(double) + 16;
+      own = 2 * sizeof(Vertex);
+    }
+    hatch_bytes_ += library;
+    charge(library, g.line);
+    open_charge(own, g.line);
   }
 
   static std::uint32_t line_number(std::size_t line) {
@@ -309,10 +407,15 @@ class Reader : public DL_CreationAdapter {
     return static_cast<std::uint32_t>(std::min(line, last));
   }
 
-  std::uint32_t attr_id(const Attr& a) {
+  std::uint32_t attr_id(const Attr& a, std::size_t line) {
     if (last_attr_ < c_.line_attrs.size() && c_.line_attrs[last_attr_] == a) return last_attr_;
-    const auto [it, added] = attr_ids_.try_emplace(a, static_cast<std::uint32_t>(c_.line_attrs.size()));
-    if (added) c_.line_attrs.push_back(a);
+    auto it = attr_ids_.find(a);
+    if (it == attr_ids_.end()) {
+      // Kept twice, in the list (which may have as much room again) and as the map's key.
+      charge(3 * sizeof(Attr) + sizeof(std::uint32_t) + node_bytes + 2 * heap_bytes(a.layer), line);
+      it = attr_ids_.emplace(a, static_cast<std::uint32_t>(c_.line_attrs.size())).first;
+      c_.line_attrs.push_back(a);
+    }
     return last_attr_ = it->second;
   }
 
@@ -328,15 +431,19 @@ class Reader : public DL_CreationAdapter {
   }
 
   void close_open() {
+    c_.bytes -= open_bytes_;
+    open_bytes_ = 0;
     if (!open_) return;
     Entity e = std::move(*open_);
     open_.reset();
+    poly_.reset();
     if (auto* curve = std::get_if<Curve>(&e.shape); curve && std::holds_alternative<Nurbs>(*curve) &&
                                                      std::get<Nurbs>(*curve).control.empty()) {
       Path fit{{}, spline_closed_};
       for (Point p : spline_fit_) fit.v.push_back({p});
       *curve = std::move(fit);
     }
+    spline_fit_ = {};
     store(std::move(e));
   }
 
@@ -385,7 +492,9 @@ class Reader : public DL_CreationAdapter {
 
   Dxf_Content& c_;
   std::size_t budget_;
-  std::size_t first_not_kept_ = 0;
+  std::size_t open_bytes_ = 0;
+  std::map<int, std::size_t> library_arrays_;  // by the code that declares the count
+  std::size_t hatch_bytes_ = 0;
   std::map<Attr, std::uint32_t> attr_ids_;
   std::uint32_t last_attr_ = std::numeric_limits<std::uint32_t>::max();
   Raw current_, finished_;
@@ -398,9 +507,6 @@ class Reader : public DL_CreationAdapter {
   std::optional<Entity> open_;
   std::optional<Read_Line> read_line_;
 };
-
-// What the library makes of an integer value.
-int library_int(const std::string& value) { return static_cast<int>(std::strtol(value.c_str(), nullptr, 10)); }
 
 }  // namespace
 
@@ -419,6 +525,7 @@ struct Entity_Reader::State {
 
   void pass(const Group& g) {
     constexpr std::size_t max_value = DL_DXF_MAXLINE - 24;
+    static_assert(max_number_length <= max_value, "the scanner refuses a number the library would cut");
     reader.see(g);
     text = std::to_string(g.code);
     text += '\n';
@@ -430,45 +537,54 @@ struct Entity_Reader::State {
   }
 
   // The library reads a number through a string stream of its own, which makes LINEs, the bulk of a
-  // large drawing, slow to read; their groups are read here, and handed to the library after all
-  // when one holds anything else than the plain fields of a line.
+  // large drawing, slow to read; their groups are read here. Only the last group of each code a
+  // plain line has is kept, as the library keeps them; a group of any other code hands the LINE to
+  // the library after all.
+  static int line_slot(int code) {
+    switch (code) {
+      case 5: return 0;    case 6: return 1;    case 8: return 2;    case 10: return 3;   case 20: return 4;
+      case 11: return 5;   case 21: return 6;   case 30: return 7;   case 31: return 8;   case 39: return 9;
+      case 48: return 10;  case 62: return 11;  case 67: return 12;  case 100: return 13; case 210: return 14;
+      case 220: return 15; case 230: return 16; case 330: return 17; case 370: return 18; case 420: return 19;
+      default: return -1;
+    }
+  }
+
+  // False when the LINE is now the library's.
+  bool keep_line_group(const Group& g) {
+    const int slot = line_slot(g.code);
+    if (slot < 0) {
+      for (std::uint32_t left = line_present; left; left &= left - 1) pass(line_kept[std::countr_zero(left)]);
+      line_present = 0;
+      in_line = false;
+      return false;
+    }
+    line_kept[slot] = g;
+    line_present |= 1u << slot;
+    return true;
+  }
+
   void end_line() {
     Reader::Read_Line line;
     line.line = line_start;
     Attr& a = line.attr;
     double xy[4] = {0, 0, 0, 0};
-    bool has_weight = false;
-    bool plain = true;
-    constexpr std::size_t max_value = DL_DXF_MAXLINE - 24;
-    for (std::size_t i = 0; i < line_groups_used; ++i) {
-      const Group& g = line_groups[i];
-      // A real the library would read cut short is left to it.
-      const bool whole = g.value.size() <= max_value;
-      if (g.code >= 10 && g.code <= 21) {
-        if (g.code % 10 > 1 || !whole) plain = false;
-        else xy[(g.code % 10) * 2 + g.code / 10 - 1] = g.real;  // 10, 20, 11, 21
-        continue;
-      }
-      library_value(g.value, value);
+    for (std::uint32_t left = line_present; left; left &= left - 1) {
+      const Group& g = line_kept[std::countr_zero(left)];
       switch (g.code) {
-        case 8: a.layer = value; break;
-        case 62: a.color = library_int(value); break;
-        case 420: a.color24 = library_int(value); break;
-        case 370: a.weight = library_int(value), has_weight = true; break;
-        case 67: line.paper_space = library_int(value) != 0; break;
-        case 5: case 6: case 30: case 31: case 39: case 48: case 100: case 210: case 220: case 230: case 330: break;
-        default: plain = false;
+        case 10: case 20: case 11: case 21: xy[(g.code % 10) * 2 + g.code / 10 - 1] = g.real; break;
+        case 8: library_value(g.value, a.layer); break;
+        case 62: a.color = library_int(g.value); break;
+        case 420: a.color24 = library_int(g.value); break;
+        case 370: a.weight = library_int(g.value); break;
+        case 67: line.paper_space = library_int(g.value) != 0; break;
+        default: break;
       }
     }
-    if (!has_weight) a.weight = -1;
-    if (plain) {
-      line.from = {xy[0], xy[1]};
-      line.to = {xy[2], xy[3]};
-      reader.line_read(std::move(line));
-    } else {
-      for (std::size_t i = 0; i < line_groups_used; ++i) pass(line_groups[i]);
-    }
-    line_groups_used = 0;
+    line.from = {xy[0], xy[1]};
+    line.to = {xy[2], xy[3]};
+    reader.line_read(std::move(line));
+    line_present = 0;
   }
 
   // What the library keeps of a value: up to its first NUL, without line ends after that.
@@ -485,9 +601,8 @@ struct Entity_Reader::State {
   std::istream stream{&buffer};
   bool in_line = false;
   std::size_t line_start = 0;
-  std::vector<Group> line_groups;  // of the LINE being read, reused
-  std::string value;
-  std::size_t line_groups_used = 0;
+  std::array<Group, 20> line_kept;  // by line_slot, reused
+  std::uint32_t line_present = 0;
 };
 
 Entity_Reader::Entity_Reader(Dxf_Content& content, std::size_t budget)
@@ -497,8 +612,7 @@ Entity_Reader::~Entity_Reader() = default;
 void Entity_Reader::group(const Group& g) {
   State& s = *state_;
   if (s.in_line && g.code != 0) {
-    if (s.line_groups_used == s.line_groups.size()) s.line_groups.emplace_back();
-    s.line_groups[s.line_groups_used++] = g;
+    if (!s.keep_line_group(g)) s.pass(g);
     return;
   }
   if (s.in_line) {
@@ -521,7 +635,6 @@ void Entity_Reader::group(const Group& g) {
 }
 
 void Entity_Reader::finish() { state_->reader.finish(); }
-std::size_t Entity_Reader::first_not_kept() const { return state_->reader.first_not_kept(); }
 
 std::size_t entity_bytes(const Entity& e) {
   std::size_t bytes = sizeof(Entity) + (e.attr.layer.size() > 15 ? e.attr.layer.capacity() + 1 : 0);

@@ -9,15 +9,13 @@
 namespace kervo::dxf {
 
 // Adds to `content` what the groups define, as they pass; kinds that cannot be drawn are counted in its
-// `skipped`. Once the entities take more than `budget` bytes, the rest are measured but not kept.
+// `skipped`. Throws Dxf_Error at the group where what is kept would pass `budget` bytes.
 class Entity_Reader : public Group_Sink {
  public:
   Entity_Reader(Dxf_Content& content, std::size_t budget);
   ~Entity_Reader();
   void group(const Group& g) override;
   void finish();
-  // The line of the first entity that was not kept; 0 when every one was.
-  std::size_t first_not_kept() const;
 
  private:
   struct State;

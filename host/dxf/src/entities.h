@@ -121,7 +121,7 @@ struct Dxf_Content {
   std::vector<Attr> line_attrs;
   std::deque<Entity> entities;
   std::vector<Run> runs;
-  std::size_t bytes = 0;  // what the entities read so far take, the ones not kept past the budget included
+  std::size_t bytes = 0;  // what reading has kept so far, the library's lists and the open entity's included
   Extents extents;
 };
 

@@ -34,9 +34,13 @@ bool is_integer_code(int c) {
          (c >= 400 && c <= 409) || (c >= 420 && c <= 429) || (c >= 440 && c <= 459) || (c >= 1060 && c <= 1071);
 }
 
+// A '+' may lead, as the library's readers take it, but no other sign may follow it.
 template <typename T>
 bool parses_as(std::string_view s, T& value) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (!s.empty() && s.front() == '+') {
+    s.remove_prefix(1);
+    if (s.starts_with('-')) return false;
+  }
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
   return ec == std::errc() && end == s.data() + s.size();
 }
@@ -74,6 +78,8 @@ class Scanner {
   bool read_line(std::string_view& line) {
     if (!text_.next(line)) return false;
     ++line_;
+    if (line.size() > Text_Lines::max_line)
+      fail(line_, "a line of more than " + std::to_string(Text_Lines::max_line) + " characters");
     return true;
   }
 
@@ -88,11 +94,14 @@ class Scanner {
     if (g.code < -5 || g.code > 1071) fail(line_, "invalid group code " + std::string(code));
     if (!read_line(value)) fail(line_, "the file ends inside a group");
     value = trimmed(value);
+    const bool real_code = is_real_code(g.code), integer_code = !real_code && is_integer_code(g.code);
+    if (value.size() > max_number_length && (real_code || integer_code))
+      fail(line_, "a number of more than " + std::to_string(max_number_length) + " characters");
     double real = 0;
-    if (is_real_code(g.code) && !parses_as(value, real)) fail(line_, "number expected");
-    if (is_real_code(g.code) && !std::isfinite(real)) fail(line_, "finite number expected, found " + std::string(value.substr(0, 40)));
+    if (real_code && !parses_as(value, real)) fail(line_, "number expected");
+    if (real_code && !std::isfinite(real)) fail(line_, "finite number expected, found " + std::string(value.substr(0, 40)));
     g.real = real;
-    if (is_integer_code(g.code) && !parses_as<long long>(value)) fail(line_, "integer expected");
+    if (integer_code && !parses_as<long long>(value)) fail(line_, "integer expected");
     g.value.assign(value);
     return true;
   }
@@ -102,8 +111,12 @@ class Scanner {
       if (g.code != 2) fail(g.line, "section name expected");
       section_ = g.value;
       expect_section_name_ = false;
+      header_ended_ = false;
       return;
     }
+    // An older writer of the library we read with ends the HEADER after $HANDSEED and goes on with
+    // more variables before the real ENDSEC; the library reads them as header variables, and so do we.
+    if (header_ended_ && section_.empty() && g.code == 9) section_ = "HEADER";
     if (g.code == 9 && section_ == "HEADER") setting_ = g.value;
     if (g.code == 1 && setting_ == "$ACADVER") version(g);
     if (g.code != 0) {
@@ -120,6 +133,7 @@ class Scanner {
     if (g.value == "ENDSEC") {
       if (!block_.empty()) fail(g.line, "block " + block_ + " has no ENDBLK");
       if (in_polyline_) fail(g.line, "POLYLINE without SEQEND");
+      header_ended_ = section_ == "HEADER";
       section_.clear();
       return;
     }
@@ -158,12 +172,12 @@ class Scanner {
     if (!counted_) return;
     ++counts_[g.code];
     if (kind_ == "LWPOLYLINE" && g.code == 42 && counts_[10] == 0) fail(g.line, "LWPOLYLINE bulge before its first vertex");
-    if (g.code == 90 || g.code == 72 || g.code == 73 || g.code == 74) declared_[g.code] = g.value;
+    if (g.code == 90 || g.code == 72 || g.code == 73 || g.code == 74) parses_as(g.value, declared_[g.code]);
   }
 
   void check_count(int declared_code, int counted_code, const char* what) {
     const auto it = declared_.find(declared_code);
-    const long long declared = it == declared_.end() ? 0 : std::stoll(it->second);
+    const long long declared = it == declared_.end() ? 0 : it->second;
     if (declared != counts_[counted_code])
       fail(entity_line_, kind_ + " declares " + std::to_string(declared) + " " + what + " but has " +
                              std::to_string(counts_[counted_code]));
@@ -193,19 +207,20 @@ class Scanner {
   Scanned_File out_;
   bool ended_ = false;
   bool expect_section_name_ = false;
+  bool header_ended_ = false;  // no section has begun since the HEADER ended
   std::string section_, setting_, block_, kind_;
   std::size_t section_line_ = 0, entity_line_ = 0;
   bool in_polyline_ = false;
   bool counted_ = false;
   std::map<int, long long> counts_;
-  std::map<int, std::string> declared_;
+  std::map<int, long long> declared_;
 };
 
 }  // namespace
 
 bool Text_Lines::next(std::string_view& line) {
   auto end = text_.find('\n', pos_);
-  while (end == std::string_view::npos && in_) {
+  while (end == std::string_view::npos && in_ && text_.size() - pos_ <= max_line) {
     fill();
     end = text_.find('\n', pos_);
   }
@@ -215,7 +230,7 @@ bool Text_Lines::next(std::string_view& line) {
   return true;
 }
 
-// Keeps what is left of the piece read and appends the next; a line longer than a piece grows the buffer.
+// Keeps what is left of the piece read and appends the next.
 void Text_Lines::fill() {
   constexpr std::size_t piece = 1 << 20;
   buffer_.erase(0, pos_);

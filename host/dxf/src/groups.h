@@ -15,16 +15,23 @@ struct Group {
   double real = 0;       // the value of a real group, as the scanner checked it
 };
 
+// The longest number the scanner takes: what the library reads of a value, with room to spare.
+constexpr std::size_t max_number_length = 1000;
+
 // The lines of a DXF text, held whole or read from a stream a piece at a time, so that a large file
 // is never in memory at once.
 class Text_Lines {
  public:
+  // A longer line is handed over longer than this but not whole, for the reader to refuse.
+  static constexpr std::size_t max_line = 1 << 16;
+
   explicit Text_Lines(std::string_view text) : text_(text) {}
   explicit Text_Lines(std::istream& in) : in_(&in) { fill(); }
 
   bool starts_with(std::string_view prefix) const { return text_.substr(pos_).starts_with(prefix); }
   void skip(std::size_t n) { pos_ += n; }
-  // The next line without its '\n'; false at the end of the text.
+  // The next line without its '\n'; false at the end of the text. A line longer than max_line is
+  // not read from the stream beyond the piece that shows it.
   bool next(std::string_view& line);
   bool at_end() {
     while (pos_ >= text_.size() && in_) fill();

@@ -49,11 +49,12 @@ class Dxf_File {
   // What a drawing may ask for; a file beyond them is refused as it is read.
   static constexpr int max_block_depth = 128;               // levels of blocks inside blocks
   static constexpr std::size_t max_inserted = 50'000'000;   // primitives INSERTs and their arrays add
+  static constexpr std::size_t max_inserted_points = 100'000'000;  // their points: a LINE two, a polyline its vertices
   static constexpr std::size_t max_points = 20'000'000;     // points flattening adds to the curves' own
   static constexpr std::size_t memory_budget = std::size_t{1} << 30;  // bytes the read entities may take
 
   // Both read the whole file and measure it with its blocks expanded; a file whose entities need more
-  // than `budget` bytes is refused, with what they need, before they take it.
+  // than `budget` bytes is refused where they pass it, before they take it.
   static Dxf_File load(const std::filesystem::path& file, std::size_t budget = memory_budget,
                        Load_Progress* progress = nullptr);
   static Dxf_File parse(std::string_view text, const std::string& name, std::size_t budget = memory_budget);
