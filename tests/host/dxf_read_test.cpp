@@ -428,6 +428,22 @@ TEST(DxfLimits, ExpansionBeyondMaxInsertedPointsIsRefusedWithItsCount) {
   EXPECT_NE(detail_of(nothing).find("INSERTs expand to 120000000" + limit), std::string::npos);
 }
 
+// Splines are flattened to measure the drawing: that is held to the limit on flattening too, before a
+// single primitive is drawn. 5,625 copies of a wide cubic, each flattened to about 4,000 points.
+TEST(DxfLimits, SplinesMeasuredBeyondMaxPointsAreRefused) {
+#ifdef KERVO_DXF_SKIP_LONG_FLATTENING
+  GTEST_SKIP() << "over a minute under the sanitizers; the normal build runs it";
+#endif
+  const std::string spline =
+      "0\nSPLINE\n8\n0\n70\n8\n71\n3\n72\n8\n73\n4\n74\n0\n40\n0\n40\n0\n40\n0\n40\n0\n40\n1\n40\n1\n40\n1\n40\n1\n"
+      "10\n0\n20\n0\n10\n100000\n20\n100000\n10\n200000\n20\n-100000\n10\n300000\n20\n0\n";
+  const std::string text =
+      dxf("0\nINSERT\n8\n0\n2\nS\n10\n0\n20\n0\n70\n75\n71\n75\n", "", block("S", 0, 0, spline));
+  EXPECT_NE(detail_of(text).find("curves flatten to more than " + std::to_string(Dxf_File::max_points)),
+            std::string::npos)
+      << detail_of(text);
+}
+
 // The limit on INSERTs is not one on size: a drawing of more plain entities than it, read from a file in
 // pieces, is drawn whole; only what the entities take in memory is held to a budget.
 TEST(DxfLimits, PlainEntitiesAreLimitedByMemoryOnly) {
@@ -748,6 +764,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "a number of more than 1000 characters"},
         Bad_Case{"LineBeyondTheLimit", std::string(70'000, ' ') + "0\nSECTION\n", 1,
                  "a line of more than 65536 characters"},
+        Bad_Case{"KindsBeyondTheLimit",
+                 [] {
+                   std::string kinds;
+                   for (int i = 0; i <= 1000; ++i) kinds += "0\nKIND" + std::to_string(i) + "\n";
+                   return entities_start + kinds;
+                 }(),
+                 5 + 2 * 1000, "more than 1000 kinds of entity that cannot be drawn"},
         Bad_Case{"UndefinedBlock", dxf("0\nINSERT\n8\n0\n2\nNOPE\n10\n0\n20\n0\n"), 33, "undefined block NOPE"},
         Bad_Case{"BlockInsertsItself",
                  dxf("0\nINSERT\n8\n0\n2\nA\n10\n0\n20\n0\n", "",

@@ -241,8 +241,9 @@ bool has_width(const Path& p) {
 
 bool bulged(const Vertex& from, Point to) { return from.bulge != 0 && !(from.p == to); }
 
-// The exact box of a curve where `t` puts it; splines measured by their chords.
-void add_extents(const Curve& curve, const Affine& t, double tolerance, Extents& e) {
+// The exact box of a curve where `t` puts it; splines measured by their chords. Answers the points
+// a spline's flattening made beyond its control points.
+std::size_t add_extents(const Curve& curve, const Affine& t, double tolerance, Extents& e) {
   if (const auto* path = std::get_if<Path>(&curve)) {
     const std::size_t n = path->v.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -258,8 +259,17 @@ void add_extents(const Curve& curve, const Affine& t, double tolerance, Extents&
   } else {
     Nurbs n = std::get<Nurbs>(curve);
     for (Point& p : n.control) p = t.apply(p);
-    for (Point p : flatten_nurbs(n, tolerance)) e.add(p);
+    const std::vector<Point> points = flatten_nurbs(n, tolerance);
+    for (Point p : points) e.add(p);
+    return points.size() > n.control.size() ? points.size() - n.control.size() : 0;
   }
+  return 0;
+}
+
+[[noreturn]] void too_many_points(const Dxf_Content& c, std::size_t line) {
+  throw Dxf_Error(c.name, line,
+                  "the drawing's curves flatten to more than " + std::to_string(Dxf_File::max_points) +
+                      " points beyond their own");
 }
 
 class Flattener {
@@ -363,10 +373,7 @@ class Flattener {
       if (!finite(p)) overflow();
     const std::size_t own = std::get_if<Path>(&curve) ? std::get<Path>(curve).v.size() : 0;
     points_ += out.size() > own ? out.size() - own : 0;
-    if (points_ > Dxf_File::max_points)
-      throw Dxf_Error(c_.name, line_,
-                      "the drawing's curves flatten to more than " + std::to_string(Dxf_File::max_points) +
-                          " points beyond their own");
+    if (points_ > Dxf_File::max_points) too_many_points(c_, line_);
     return out;
   }
 
@@ -412,10 +419,12 @@ class Measure {
   void entity(const Entity& e, const Context& ctx) {
     const double tolerance = Flatten_Options{}.chord_tolerance;
     Extents one;
-    if (const auto* curve = std::get_if<Curve>(&e.shape)) add_extents(*curve, ctx.t, tolerance, one);
+    // Splines are flattened to be measured: held to the limit the drawing's flattening is held to.
+    if (const auto* curve = std::get_if<Curve>(&e.shape)) points_ += add_extents(*curve, ctx.t, tolerance, one);
     if (const auto* fill = std::get_if<Fill>(&e.shape))
       for (const auto& ring : fill->rings)
-        for (const auto& piece : ring) add_extents(piece, ctx.t, tolerance, one);
+        for (const auto& piece : ring) points_ += add_extents(piece, ctx.t, tolerance, one);
+    if (points_ > Dxf_File::max_points) too_many_points(c_, e.line);
     if (const auto* dot = std::get_if<Dot_Shape>(&e.shape)) one.add(ctx.t.apply(dot->p));
     add(one, e.line);
   }
@@ -443,6 +452,7 @@ class Measure {
 
   const Dxf_Content& c_;
   Load_Progress* progress_;
+  std::size_t points_ = 0;
 };
 
 }  // namespace

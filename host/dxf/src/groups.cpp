@@ -14,6 +14,9 @@ namespace {
 const std::set<std::string, std::less<>> known_versions = {
     "AC1006", "AC1009", "AC1012", "AC1014", "AC1015", "AC1018", "AC1021", "AC1024", "AC1027", "AC1032"};
 
+// Far beyond the kinds any drawing holds.
+constexpr std::size_t max_skipped_kinds = 1000;
+
 const std::set<std::string, std::less<>> drawn_kinds = {
     "LINE", "LWPOLYLINE", "POLYLINE", "VERTEX", "SEQEND", "CIRCLE", "ARC",   "ELLIPSE",
     "SPLINE", "SOLID",    "TRACE",    "HATCH",  "POINT",  "INSERT", "BLOCK", "ENDBLK"};
@@ -159,7 +162,12 @@ class Scanner {
     if (in_polyline_ && g.value != "VERTEX" && g.value != "SEQEND") fail(g.line, "POLYLINE without SEQEND");
     if (g.value == "POLYLINE") in_polyline_ = true;
     if (g.value == "SEQEND") in_polyline_ = false;
-    if (!drawn_kinds.contains(g.value)) ++out_.skipped[g.value];
+    if (!drawn_kinds.contains(g.value)) {
+      // Every kind is kept by name for the summary: a file cannot make that list grow without end.
+      if (out_.skipped.size() == max_skipped_kinds && !out_.skipped.contains(g.value))
+        fail(g.line, "more than " + std::to_string(max_skipped_kinds) + " kinds of entity that cannot be drawn");
+      ++out_.skipped[g.value];
+    }
     kind_ = g.value;
     counted_ = kind_ == "LWPOLYLINE" || kind_ == "SPLINE";
     entity_line_ = g.line;
