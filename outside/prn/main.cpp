@@ -1,10 +1,6 @@
 // kervo-prn: shows what KERVO printer data holds.
 //   kervo-prn [--header] [--png FILE] [INPUT]     INPUT is a file, or standard input when absent or "-";
 //   without --png the header is shown
-#include <signal.h>
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "interrupt_cleanup.h"
 #include "kervo_prn.h"
 
 namespace {
@@ -70,28 +67,6 @@ std::vector<uint8_t> read_input(const std::string& name) {
   return data;
 }
 
-// The picture's part file, removed when SIGINT or SIGTERM ends the program while it is written.
-char part_path[PATH_MAX];
-
-void on_interrupt(int signal_number) {
-  if (*part_path) ::unlink(part_path);
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
-}
-
-void remove_part_on_interrupt(const std::string& png) {
-  const std::string part = kervo::prn::png_part_path(png);
-  if (part.size() >= sizeof part_path) return;  // a longer name cannot be made
-  std::memcpy(part_path, part.c_str(), part.size() + 1);
-  struct sigaction action {};
-  action.sa_handler = on_interrupt;
-  sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGINT);
-  sigaddset(&action.sa_mask, SIGTERM);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,9 +86,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> data = read_input(options.input);
     std::vector<kervo::prn::Job> jobs = kervo::prn::parse(data);
     if (!options.png.empty()) {
-      remove_part_on_interrupt(options.png);
-      kervo::prn::write_png(data, jobs.front(), options.png);
-      part_path[0] = '\0';
+      kervo::prn::write_png(data, jobs.front(), options.png, kervo::plot::remove_file_on_interrupt);
     }
     if (options.header) std::fputs(kervo::prn::header_json(jobs).c_str(), stdout);
   } catch (const std::exception& e) {

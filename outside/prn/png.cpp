@@ -1,11 +1,16 @@
 #include <fcntl.h>
+#include <limits.h>
 #include <png.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <random>
 
 #include "kervo_prn.h"
 
@@ -52,30 +57,59 @@ bool encode_png(std::FILE* file, const Page& page, Row_Reader& rows, png_bytep r
   return true;
 }
 
-// Made anew, as the printer data's part file is: whatever lies at the name is removed, never written through.
-std::FILE* create_part(const std::string& part) {
-  int descriptor = -1;
-  for (int attempt = 0; attempt < 2 && descriptor < 0; ++attempt) {
-    do descriptor = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+// A new file of this program's own beside `path`, "NAME.<8 hex digits>.tmp", created where no name
+// was (nothing there is opened or written through), and told to `note` before SIGINT or SIGTERM can
+// end the program.
+std::FILE* create_temporary(const std::string& path, std::string& temporary, Temporary_Note note) {
+  static std::mt19937 numbers{std::random_device{}()};
+  const std::size_t slash = path.rfind('/');
+  const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  constexpr std::size_t suffix = 13;  // ".<8 hex>.tmp"
+  const std::string stem = path.substr(0, std::min(path.size(), name_start + (NAME_MAX - suffix)));
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, ".%08x.tmp", static_cast<unsigned>(numbers()));
+    temporary = stem + hex;
+    sigset_t held, before;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &held, &before);
+    int descriptor;
+    do descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0 && (errno != EEXIST || ::unlink(part.c_str()) != 0)) return nullptr;
+    const int error = errno;
+    if (descriptor >= 0 && note) note(temporary);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (descriptor >= 0) {
+      if (std::FILE* file = ::fdopen(descriptor, "wb")) return file;
+      ::close(descriptor);
+      std::remove(temporary.c_str());
+      if (note) note({});
+      return nullptr;
+    }
+    errno = error;
+    if (errno != EEXIST) return nullptr;
   }
-  if (descriptor < 0) return nullptr;
-  std::FILE* file = ::fdopen(descriptor, "wb");
-  if (!file) ::close(descriptor);
-  return file;
+  return nullptr;
 }
 
 }  // namespace
 
-void write_png(std::span<const uint8_t> data, const std::string& path) { write_png(data, parse(data).front(), path); }
+void write_png(std::span<const uint8_t> data, const std::string& path, Temporary_Note note) {
+  write_png(data, parse(data).front(), path, note);
+}
 
-void write_png(std::span<const uint8_t> data, const Job& job, const std::string& path) {
+void write_png(std::span<const uint8_t> data, const Job& job, const std::string& path, Temporary_Note note) {
   if (!job.has_page) throw Format_Error("the printer data holds no page");
   if (job.page.height == 0) throw Format_Error("the page holds no rows");
-  const std::string part = png_part_path(path);
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(create_part(part), std::fclose);
+  std::string part;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(create_temporary(path, part, note), std::fclose);
   if (!file) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+  // Gone or renamed: nothing for a signal to remove any more.
+  const auto forget = [&] {
+    if (note) note({});
+  };
   Png_Failure failure;
   bool flushed = false;
   try {
@@ -86,17 +120,17 @@ void write_png(std::span<const uint8_t> data, const Job& job, const std::string&
   } catch (...) {
     std::fclose(file.release());
     std::remove(part.c_str());
+    forget();
     throw;
   }
   const bool closed = std::fclose(file.release()) == 0;
-  if (!flushed || !closed || std::rename(part.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    std::remove(part.c_str());  // what was at `path` stays as it was
+  const bool renamed = flushed && closed && std::rename(part.c_str(), path.c_str()) == 0;
+  const int error = errno;
+  if (!renamed) std::remove(part.c_str());  // what was at `path` stays as it was
+  forget();
+  if (!renamed)
     throw std::runtime_error("cannot write " + path +
                              (failure.message[0] ? ": " + std::string(failure.message) : ": " + std::string(std::strerror(error))));
-  }
 }
-
-std::string png_part_path(const std::string& path) { return path + ".part"; }
 
 }  // namespace kervo::prn

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -358,8 +359,8 @@ TEST_F(Files, PngThatCannotBeWrittenIsAnError) {
 }
 
 // The picture goes to a file of its own, renamed over the name: a link there is replaced, not
-// written through, and a write that fails leaves the earlier picture as it was.
-TEST_F(Files, PngReplacesTheNameAndKeepsItOnFailure) {
+// written through, nothing else beside it is taken, and a write that fails leaves no file behind.
+TEST_F(Files, PngReplacesTheNameThroughAFileOfItsOwn) {
   const fs::path png = dir_ / "page.png", victim = dir_ / "victim";
   std::ofstream(victim) << "not a picture";
   fs::create_symlink(victim, png);
@@ -368,21 +369,26 @@ TEST_F(Files, PngReplacesTheNameAndKeepsItOnFailure) {
   EXPECT_EQ(slurp(victim), "not a picture");
   EXPECT_EQ(slurp(png).substr(1, 3), "PNG");
 
-  std::ofstream(dir_ / "page.png.part") << "left by a killed run";
-  const std::string earlier = slurp(png);
+  std::ofstream(dir_ / "page.png.part") << "the user's";
+  static std::vector<std::string> noted;
+  noted.clear();
+  prn::write_png(good_job(), png.string(), [](const std::string& name) { noted.push_back(name); });
+  ASSERT_EQ(noted.size(), 2u);
+  const fs::path temporary = noted[0];
+  EXPECT_EQ(temporary.parent_path(), png.parent_path());
+  EXPECT_TRUE(temporary.filename().string().starts_with("page.png.") && noted[0].ends_with(".tmp")) << noted[0];
+  EXPECT_EQ(noted[1], "");  // renamed: nothing left for a signal to remove
+  EXPECT_FALSE(fs::exists(temporary));
+  EXPECT_EQ(slurp(dir_ / "page.png.part"), "the user's");
+
   fs::remove(png);
   fs::create_directory(png);  // cannot be replaced by a file
   EXPECT_THROW(prn::write_png(good_job(), png.string()), std::runtime_error);
   EXPECT_TRUE(fs::is_directory(png));
-  EXPECT_FALSE(fs::exists(dir_ / "page.png.part"));
-  fs::remove(png);
-  std::ofstream(png, std::ios::binary) << earlier;
-  fs::create_directory(dir_ / "page.png.part");  // the part file cannot be made
-  EXPECT_THROW(prn::write_png(good_job(), png.string()), std::runtime_error);
-  EXPECT_EQ(slurp(png), earlier);
-  fs::remove(dir_ / "page.png.part");
-  prn::write_png(good_job(), png.string());
-  EXPECT_FALSE(fs::exists(dir_ / "page.png.part"));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"page.png", "page.png.part", "victim"}));
 }
 
 TEST_F(Files, ToolPrintsHeaderAndWritesPng) {

@@ -56,4 +56,11 @@ void remove_on_interrupt(const std::string& file, const std::string& spool_file,
 
 void clear_interrupt_cleanup() { armed = 0; }
 
+void remove_file_on_interrupt(const std::string& file) {
+  if (file.empty())
+    clear_interrupt_cleanup();
+  else
+    remove_on_interrupt(file, "", "");
+}
+
 }  // namespace kervo::plot

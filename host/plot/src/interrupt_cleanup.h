@@ -10,5 +10,7 @@ namespace kervo::plot {
 void remove_on_interrupt(const std::string& file, const std::string& spool_file, const std::string& folder);
 // Nothing to remove any more.
 void clear_interrupt_cleanup();
+// One file to remove, or (an empty name) nothing: a temporary file's note for kervo::prn::write_png.
+void remove_file_on_interrupt(const std::string& file);
 
 }  // namespace kervo::plot

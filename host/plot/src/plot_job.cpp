@@ -237,18 +237,14 @@ void plot_picture(Loaded_Driver& driver, const dxf::Dxf_File& file, const Plot_O
 void write_preview(const Output_Target& out, const std::string& png) {
   const std::string kept = out.final_path() == "-" ? std::string("the printer data went to standard output")
                                                    : "the printer data is kept in " + out.final_path();
-  std::string failure;
-  remove_on_interrupt(kervo::prn::png_part_path(png), "", "");
   try {
     const std::vector<uint8_t> data = out.data();
-    kervo::prn::write_png(std::span<const uint8_t>(data), png);
+    kervo::prn::write_png(std::span<const uint8_t>(data), png, remove_file_on_interrupt);
   } catch (const kervo::prn::Format_Error& e) {
-    failure = "the printer data does not decode: " + std::string(e.what());
+    throw Output_Error("preview " + png + " failed: the printer data does not decode: " + e.what() + "; " + kept);
   } catch (const std::runtime_error& e) {
-    failure = e.what();
+    throw Output_Error("preview " + png + " failed: " + e.what() + "; " + kept);
   }
-  clear_interrupt_cleanup();
-  if (!failure.empty()) throw Output_Error("preview " + png + " failed: " + failure + "; " + kept);
 }
 
 std::string copies_text(int copies) { return copies == 1 ? "1 copy" : std::to_string(copies) + " copies"; }

@@ -55,13 +55,17 @@ class Row_Reader {
 
 std::string header_json(const std::vector<Job>& jobs);
 
+// Told the name of the temporary file while SIGINT and SIGTERM are held, when it is made, and an
+// empty name once it is gone or has become the picture: for a program to remove it should a signal
+// end it meanwhile.
+using Temporary_Note = void (*)(const std::string& name);
+
 // Writes a parsed job's page as an 8-bit RGB PNG; throws Format_Error when there is no page to show
-// and std::runtime_error when the file cannot be written. The picture is written to png_part_path(path)
-// and renamed over `path` when whole: a link at `path` is replaced, not written through, and a failed
-// write leaves what was at `path` as it was.
-void write_png(std::span<const uint8_t> data, const Job& job, const std::string& path);
-std::string png_part_path(const std::string& path);
+// and std::runtime_error when the file cannot be written. The picture is written to a new file of
+// its own beside `path` ("NAME.<8 hex digits>.tmp") and renamed over `path` when whole: a link at
+// `path` is replaced, not written through, and a failed write leaves what was at `path` as it was.
+void write_png(std::span<const uint8_t> data, const Job& job, const std::string& path, Temporary_Note note = nullptr);
 // The same for the first job of unparsed data.
-void write_png(std::span<const uint8_t> data, const std::string& path);
+void write_png(std::span<const uint8_t> data, const std::string& path, Temporary_Note note = nullptr);
 
 }  // namespace kervo::prn
