@@ -2,6 +2,7 @@
 // in each colour system, copies, cancel, and the bad inputs.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -580,6 +581,52 @@ TEST(PlotInterrupted, LeavesNoTemporaries) {
     EXPECT_FALSE(fs::exists(part));
     EXPECT_TRUE(fs::is_empty(dir / "temp"));
     EXPECT_FALSE(fs::exists(dir / "i.prn"));
+  }
+}
+
+// A signal ignored when the plot started (a script's background job, `trap '' INT`) stays ignored:
+// the plot goes on to its end. The other one still ends it, its temporaries removed.
+TEST(PlotInterrupted, ASignalIgnoredAtStartStaysIgnored) {
+  const struct {
+    const char* name;
+    int ignored, sent;
+  } cases[] = {{"int_ignored", SIGINT, SIGINT}, {"term_ignored", SIGTERM, SIGTERM}, {"int_ignored_term_sent", SIGINT, SIGTERM}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch_Dir dir(c.name);
+    const fs::path fifo = dir / "trace.fifo", part = dir / "i.prn.part";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(c.ignored, &ignore, &before);
+    setenv("KERVO_RENDER_TRACE", fifo.c_str(), 1);
+    const pid_t pid = start(dir.path(), {"--output", (dir / "i.prn").string(), "--quiet", sample().string()});
+    unsetenv("KERVO_RENDER_TRACE");
+    sigaction(c.ignored, &before, nullptr);
+    ASSERT_GT(pid, 0);
+    // The plot stops at its first trace line, its temporary file made and its handlers set.
+    for (int i = 0; i < 6000 && !fs::exists(part); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(fs::exists(part)) << "the plot made no temporary file";
+    kill(pid, c.sent);
+    // From now on the trace is read, so the plot goes on.
+    const int trace = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      char lines[65536];
+      while (read(trace, lines, sizeof lines) > 0) {
+      }
+      pollfd ready{trace, POLLIN, 0};
+      poll(&ready, 1, 50);
+    }
+    close(trace);
+    if (c.ignored == c.sent) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << read_text(dir / "stderr.txt");
+      EXPECT_NO_THROW(EXPECT_EQ(jobs_of(read_bytes(dir / "i.prn")).size(), 1u));
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sent) << status;
+      EXPECT_FALSE(fs::exists(dir / "i.prn"));
+    }
+    EXPECT_FALSE(fs::exists(part));
   }
 }
 
