@@ -11,6 +11,7 @@
 
 #include "interrupt_cleanup.h"
 #include "kervo_prn.h"
+#include "same_file.h"
 
 namespace {
 
@@ -82,6 +83,12 @@ int main(int argc, char** argv) {
   }
   Options options;
   if (!parse_options(argc, argv, options)) return usage();
+  // The input is read whole before the picture replaces its name: it would be lost.
+  if (!options.png.empty() && options.input != "-" && kervo::plot::same_file(options.png, options.input)) {
+    std::fprintf(stderr, "kervo-prn: --png %s is the input %s, which it would replace\n", options.png.c_str(),
+                 options.input.c_str());
+    return 2;
+  }
   try {
     std::vector<uint8_t> data = read_input(options.input);
     std::vector<kervo::prn::Job> jobs = kervo::prn::parse(data);

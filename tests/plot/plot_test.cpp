@@ -712,6 +712,34 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Case{"render_failure", {}, good_drawing, 1, "Spooler Error", "InitJob=-15"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A slip of the hand that names a file read as one to write is refused before anything is read or
+// written: one line, status 2, every file as it was.
+TEST(Programs, AFileReadIsNeverWrittenOver) {
+  Scratch_Dir dir("one_file");
+  fs::copy_file(sample(), dir / "d.dxf");
+  write_file(dir / "in.prn", "printer data");
+  const struct {
+    const char* program;
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {"kervo-plot", {"--output", "o.prn", "--preview", "d.dxf", "d.dxf"}, "kervo-plot: --preview d.dxf is the drawing d.dxf"},
+      {"kervo-plot", {"--output", "o.prn", "--preview", "./o.prn", "d.dxf"}, "kervo-plot: --preview ./o.prn is --output o.prn"},
+      {"kervo-prn", {"--png", "in.prn", "in.prn"}, "kervo-prn: --png in.prn is the input in.prn"},
+      {"kervo-prn", {"--png", (dir / "in.prn").string(), "./in.prn"}, "kervo-prn: --png "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Run_Result r = run(dir.path(), c.args, host_dir() / c.program);
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_TRUE(r.err.starts_with(c.says)) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(read_text(dir / "d.dxf"), read_text(sample()));
+    EXPECT_EQ(read_text(dir / "in.prn"), "printer data");
+    EXPECT_FALSE(fs::exists(dir / "o.prn"));
+  }
+}
+
 // Every program answers --help and --version on standard output, with status 0.
 TEST(Programs, HelpAndVersion) {
   Scratch_Dir dir("programs");
