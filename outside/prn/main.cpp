@@ -1,6 +1,8 @@
 // kervo-prn: shows what KERVO printer data holds.
 //   kervo-prn [--header] [--png FILE] [INPUT]     INPUT is a file, or standard input when absent or "-";
 //   without --png the header is shown
+#include <signal.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -81,6 +83,8 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  // Past a file-size limit a write fails (EFBIG) and the picture's temporary file goes.
+  ::signal(SIGXFSZ, SIG_IGN);
   Options options;
   if (!parse_options(argc, argv, options)) return usage();
   // The input is read whole before the picture replaces its name: it would be lost.

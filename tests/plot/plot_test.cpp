@@ -630,6 +630,48 @@ TEST(PlotInterrupted, ASignalIgnoredAtStartStaysIgnored) {
   }
 }
 
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Past a file-size limit (`ulimit -f`) a write fails: the program says why in one line and ends
+// with status 1, no temporary file left, instead of being ended by SIGXFSZ.
+TEST(PlotOutput, AFileSizeLimitFailsTheWriteCleanly) {
+  Scratch_Dir dir("file_size_limit");
+  fs::create_directories(dir / "printer");
+  fs::create_directories(dir / "temp");
+  ASSERT_EQ(run(dir.path(), {"--output", (dir / "in.prn").string(), "--quiet", sample().string()}).exit_code, 0);
+  const struct {
+    const char* name;
+    const char* program;
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {"file", "kervo-plot", {"--output", (dir / "c.prn").string()}, (dir / "c.prn").string() + ": File too large"},
+      {"device", "kervo-plot", {"--output", (dir / "printer").string() + "/"}, "File too large"},
+      {"stdout", "kervo-plot", {"--output", "-"}, "File too large"},  // a file under the limit too
+      {"picture", "kervo-prn", {"--png", (dir / "q.png").string(), (dir / "in.prn").string()}, "q.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    if (std::string(c.program) == "kervo-plot") args.insert(args.end(), {"--quiet", sample().string()});
+    setenv("KERVO_TEMP_DIR", (dir / "temp").c_str(), 1);
+    const Run_Result r = run_with_file_size_limit(1000, dir.path(), args, host_dir() / c.program);
+    unsetenv("KERVO_TEMP_DIR");
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"in.prn", "printer", "stderr.txt", "stdout.txt", "temp"}));
+    EXPECT_TRUE(fs::is_empty(dir / "printer"));
+    EXPECT_TRUE(fs::is_empty(dir / "temp"));
+  }
+}
+
 // ---- bad input ---------------------------------------------------------------------------------
 
 struct Bad_Case {
