@@ -1,6 +1,8 @@
 // kervo-prn: shows what KERVO printer data holds.
 //   kervo-prn [--header] [--png FILE] [INPUT]     INPUT is a file, or standard input when absent or "-";
 //   without --png the header is shown
+#include <signal.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,6 +13,7 @@
 
 #include "interrupt_cleanup.h"
 #include "kervo_prn.h"
+#include "same_file.h"
 
 namespace {
 
@@ -80,8 +83,16 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  // Past a file-size limit a write fails (EFBIG) and the picture's temporary file goes.
+  ::signal(SIGXFSZ, SIG_IGN);
   Options options;
   if (!parse_options(argc, argv, options)) return usage();
+  // The input is read whole before the picture replaces its name: it would be lost.
+  if (!options.png.empty() && options.input != "-" && kervo::plot::same_file(options.png, options.input)) {
+    std::fprintf(stderr, "kervo-prn: --png %s is the input %s, which it would replace\n", options.png.c_str(),
+                 options.input.c_str());
+    return 2;
+  }
   try {
     std::vector<uint8_t> data = read_input(options.input);
     std::vector<kervo::prn::Job> jobs = kervo::prn::parse(data);

@@ -1,8 +1,13 @@
 // The command line of kervo-plot: what each option sets, and the lines it refuses.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
 #include "deliverable_lookup.h"
 #include "plot_options.h"
+#include "test_support.h"
 
 namespace kervo::plot {
 namespace {
@@ -89,6 +94,50 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{{"--scale", "1:inf", "a.dxf"}, "inf"}, Refused{{"--scale", "-1:50", "a.dxf"}, "-1"},
                       Refused{{"--set", "=1", "a.dxf"}, "ITEM=VALUE"},
                       Refused{{"--set", "Device_ID", "a.dxf"}, "ITEM=VALUE"}));
+
+// A file the plot would write over one it reads (or the preview over the printer data) is refused
+// before anything is read: the same file by its identity, or by its path when it is not there yet.
+TEST(PlotOptions, AFileWrittenIsNoFileRead) {
+  namespace fs = std::filesystem;
+  test::Scratch_Dir dir("one_file");
+  std::ofstream(dir / "d.dxf") << "0\nEOF\n";
+  std::ofstream(dir / "my.pcfg") << "settings";
+  fs::create_directory(dir / "dev");
+  fs::create_symlink("d.dxf", dir / "link.dxf");
+  fs::create_hard_link(dir / "d.dxf", dir / "hard.dxf");
+  fs::create_directory_symlink(".", dir / "here");
+  const struct {
+    std::vector<std::string> args;
+    std::optional<std::string> says;  // none: accepted
+  } cases[] = {
+      {{"--output", "o.prn", "--preview", "d.dxf", "d.dxf"}, "--preview d.dxf is the drawing d.dxf, which it would replace"},
+      {{"--output", "d.dxf", "d.dxf"}, "--output d.dxf is the drawing d.dxf"},
+      {{"--output", "a.prn", "--preview", "./a.prn", "d.dxf"}, "--preview ./a.prn is --output a.prn"},
+      {{"--output", "here/new.prn", "--preview", "new.prn", "d.dxf"}, "--preview new.prn is --output here/new.prn"},
+      {{"x.prn"}, "the printer data x.prn is the drawing x.prn"},
+      {{"--output", "./", "x.prn"}, "the printer data ./x.prn is the drawing x.prn"},
+      {{"--output", "dev/", "--preview", "dev/d.prn", "d.dxf"}, "--preview dev/d.prn is the printer data dev/d.prn"},
+      {{"--output", "link.dxf", "d.dxf"}, "--output link.dxf is the drawing d.dxf"},
+      {{"--output", "hard.dxf", "d.dxf"}, "--output hard.dxf is the drawing d.dxf"},
+      {{"--output", "x", "x.part"}, "the printer data's temporary file x.part is the drawing x.part"},
+      {{"--config", "my.pcfg", "--preview", "here/my.pcfg", "d.dxf"}, "--preview here/my.pcfg is --config my.pcfg"},
+      {{"--output", "-", "-"}, std::nullopt},  // standard output is no file of a name
+      {{"--output", "o.prn", "--preview", "o.png", "--config", "my.pcfg", "d.dxf"}, std::nullopt},
+      {{"--describe", "--output", "d.dxf", "d.dxf"}, std::nullopt},
+  };
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    try {
+      parse_options(c.args);
+      EXPECT_FALSE(c.says) << "accepted";
+    } catch (const Usage_Error& e) {
+      EXPECT_TRUE(c.says && std::string(e.what()).starts_with(*c.says)) << e.what();
+    }
+  }
+  fs::current_path(before);
+}
 
 TEST(PlotDeliverables, NamesPathsAndTheDefault) {
   EXPECT_STREQ(find_deliverable("").row->name, "KERVO_Durnv_en18_64_14");

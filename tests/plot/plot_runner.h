@@ -2,6 +2,7 @@
 #pragma once
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <cstdint>
@@ -55,11 +56,9 @@ inline pid_t start(const fs::path& scratch, std::vector<std::string> args, fs::p
   return pid;
 }
 
-// Runs a program as start() does and waits for it; its exit code and what it wrote.
-inline Run_Result run(const fs::path& scratch, std::vector<std::string> args, fs::path program = {},
-                      fs::path cwd = {}) {
+// Waits for a program that start() started; its exit code and what it wrote.
+inline Run_Result finish(pid_t pid, const fs::path& scratch) {
   Run_Result result;
-  const pid_t pid = start(scratch, std::move(args), std::move(program), std::move(cwd));
   if (pid > 0) {
     int status = 0;
     waitpid(pid, &status, 0);
@@ -68,6 +67,26 @@ inline Run_Result run(const fs::path& scratch, std::vector<std::string> args, fs
   result.out = read_text(scratch / "stdout.txt");
   result.err = read_text(scratch / "stderr.txt");
   return result;
+}
+
+// Runs a program as start() does and waits for it; its exit code and what it wrote.
+inline Run_Result run(const fs::path& scratch, std::vector<std::string> args, fs::path program = {},
+                      fs::path cwd = {}) {
+  return finish(start(scratch, std::move(args), std::move(program), std::move(cwd)), scratch);
+}
+
+// run() under a file-size limit of `bytes`, as `ulimit -f` sets it: the program inherits it, and
+// this process writes nothing while it holds.
+inline Run_Result run_with_file_size_limit(rlim_t bytes, const fs::path& scratch, std::vector<std::string> args,
+                                           fs::path program = {}) {
+  rlimit unlimited{};
+  getrlimit(RLIMIT_FSIZE, &unlimited);
+  rlimit limited = unlimited;
+  limited.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &limited);
+  const pid_t pid = start(scratch, std::move(args), std::move(program));
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+  return finish(pid, scratch);
 }
 
 // A small DXF drawing of the given entities, in millimetres.

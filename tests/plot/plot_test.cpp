@@ -2,6 +2,7 @@
 // in each colour system, copies, cancel, and the bad inputs.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -583,6 +584,94 @@ TEST(PlotInterrupted, LeavesNoTemporaries) {
   }
 }
 
+// A signal ignored when the plot started (a script's background job, `trap '' INT`) stays ignored:
+// the plot goes on to its end. The other one still ends it, its temporaries removed.
+TEST(PlotInterrupted, ASignalIgnoredAtStartStaysIgnored) {
+  const struct {
+    const char* name;
+    int ignored, sent;
+  } cases[] = {{"int_ignored", SIGINT, SIGINT}, {"term_ignored", SIGTERM, SIGTERM}, {"int_ignored_term_sent", SIGINT, SIGTERM}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch_Dir dir(c.name);
+    const fs::path fifo = dir / "trace.fifo", part = dir / "i.prn.part";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(c.ignored, &ignore, &before);
+    setenv("KERVO_RENDER_TRACE", fifo.c_str(), 1);
+    const pid_t pid = start(dir.path(), {"--output", (dir / "i.prn").string(), "--quiet", sample().string()});
+    unsetenv("KERVO_RENDER_TRACE");
+    sigaction(c.ignored, &before, nullptr);
+    ASSERT_GT(pid, 0);
+    // The plot stops at its first trace line, its temporary file made and its handlers set.
+    for (int i = 0; i < 6000 && !fs::exists(part); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(fs::exists(part)) << "the plot made no temporary file";
+    kill(pid, c.sent);
+    // From now on the trace is read, so the plot goes on.
+    const int trace = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      char lines[65536];
+      while (read(trace, lines, sizeof lines) > 0) {
+      }
+      pollfd ready{trace, POLLIN, 0};
+      poll(&ready, 1, 50);
+    }
+    close(trace);
+    if (c.ignored == c.sent) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << read_text(dir / "stderr.txt");
+      EXPECT_NO_THROW(EXPECT_EQ(jobs_of(read_bytes(dir / "i.prn")).size(), 1u));
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sent) << status;
+      EXPECT_FALSE(fs::exists(dir / "i.prn"));
+    }
+    EXPECT_FALSE(fs::exists(part));
+  }
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Past a file-size limit (`ulimit -f`) a write fails: the program says why in one line and ends
+// with status 1, no temporary file left, instead of being ended by SIGXFSZ.
+TEST(PlotOutput, AFileSizeLimitFailsTheWriteCleanly) {
+  Scratch_Dir dir("file_size_limit");
+  fs::create_directories(dir / "printer");
+  fs::create_directories(dir / "temp");
+  ASSERT_EQ(run(dir.path(), {"--output", (dir / "in.prn").string(), "--quiet", sample().string()}).exit_code, 0);
+  const struct {
+    const char* name;
+    const char* program;
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {"file", "kervo-plot", {"--output", (dir / "c.prn").string()}, (dir / "c.prn").string() + ": File too large"},
+      {"device", "kervo-plot", {"--output", (dir / "printer").string() + "/"}, "File too large"},
+      {"stdout", "kervo-plot", {"--output", "-"}, "File too large"},  // a file under the limit too
+      {"picture", "kervo-prn", {"--png", (dir / "q.png").string(), (dir / "in.prn").string()}, "q.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    if (std::string(c.program) == "kervo-plot") args.insert(args.end(), {"--quiet", sample().string()});
+    setenv("KERVO_TEMP_DIR", (dir / "temp").c_str(), 1);
+    const Run_Result r = run_with_file_size_limit(1000, dir.path(), args, host_dir() / c.program);
+    unsetenv("KERVO_TEMP_DIR");
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"in.prn", "printer", "stderr.txt", "stdout.txt", "temp"}));
+    EXPECT_TRUE(fs::is_empty(dir / "printer"));
+    EXPECT_TRUE(fs::is_empty(dir / "temp"));
+  }
+}
+
 // ---- bad input ---------------------------------------------------------------------------------
 
 struct Bad_Case {
@@ -664,6 +753,34 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Case{"no_device_folder", {"--output", "/nonexistent/printer/"}, good_drawing, 1, "/nonexistent/printer/"},
         Bad_Case{"render_failure", {}, good_drawing, 1, "Spooler Error", "InitJob=-15"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A slip of the hand that names a file read as one to write is refused before anything is read or
+// written: one line, status 2, every file as it was.
+TEST(Programs, AFileReadIsNeverWrittenOver) {
+  Scratch_Dir dir("one_file");
+  fs::copy_file(sample(), dir / "d.dxf");
+  write_file(dir / "in.prn", "printer data");
+  const struct {
+    const char* program;
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {"kervo-plot", {"--output", "o.prn", "--preview", "d.dxf", "d.dxf"}, "kervo-plot: --preview d.dxf is the drawing d.dxf"},
+      {"kervo-plot", {"--output", "o.prn", "--preview", "./o.prn", "d.dxf"}, "kervo-plot: --preview ./o.prn is --output o.prn"},
+      {"kervo-prn", {"--png", "in.prn", "in.prn"}, "kervo-prn: --png in.prn is the input in.prn"},
+      {"kervo-prn", {"--png", (dir / "in.prn").string(), "./in.prn"}, "kervo-prn: --png "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const Run_Result r = run(dir.path(), c.args, host_dir() / c.program);
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_TRUE(r.err.starts_with(c.says)) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(read_text(dir / "d.dxf"), read_text(sample()));
+    EXPECT_EQ(read_text(dir / "in.prn"), "printer data");
+    EXPECT_FALSE(fs::exists(dir / "o.prn"));
+  }
+}
 
 // Every program answers --help and --version on standard output, with status 0.
 TEST(Programs, HelpAndVersion) {

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -158,6 +159,21 @@ TEST_F(PropertiesProgram, SavesKeepTheFileRefuseAReadOnlyOneAndFollowALink) {
   ASSERT_EQ(run_with("pick 1002 7\nclick 1\n", {"--config", link.string()}).exit_code, 0);
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(custom_items(config_).at("PaperKindMode_mk_color"), "7");
+}
+
+// Past a file-size limit (`ulimit -f`) a save fails and says why, status 1, instead of the end by
+// SIGXFSZ: the configuration as it was, no temporary file left.
+TEST_F(PropertiesProgram, AFileSizeLimitFailsTheSaveCleanly) {
+  const Run_Result r = run_with_file_size_limit(
+      1000, dir(), {"--config", config_.string(), "--script", write_file(dir() / "steps.txt", "pick 1002 3\nclick 1\n").string()},
+      program());
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("device.pcfg: cannot be written: File too large"), std::string::npos) << r.err;
+  EXPECT_EQ(read_text(config_), original_);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"device.pcfg", "stderr.txt", "stdout.txt", "steps.txt"}));
 }
 
 // A working copy that cannot be saved is named on standard error after OK; the configuration is saved.

@@ -10,11 +10,15 @@ namespace kervo::plot {
 
 namespace {
 
+// Each entry is armed only while its names are whole: the handler may come between any two writes.
 char file_path[PATH_MAX], spool_path[PATH_MAX], folder_path[PATH_MAX];
-volatile sig_atomic_t armed = 0;
+volatile sig_atomic_t output_armed = 0;
+char picture_path[PATH_MAX];
+volatile sig_atomic_t picture_armed = 0;
 
 void on_interrupt(int signal_number) {
-  if (armed) {
+  if (picture_armed && *picture_path) unlink(picture_path);
+  if (output_armed) {
     if (*file_path) unlink(file_path);
     if (*spool_path) unlink(spool_path);
     if (*folder_path) rmdir(folder_path);
@@ -39,28 +43,33 @@ void install_once() {
   sigemptyset(&action.sa_mask);
   sigaddset(&action.sa_mask, SIGINT);
   sigaddset(&action.sa_mask, SIGTERM);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    struct sigaction before {};
+    // Whoever started the program with the signal ignored does not want it to end the program.
+    if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal_number, &action, nullptr);
+  }
 }
 
 }  // namespace
 
 void remove_on_interrupt(const std::string& file, const std::string& spool_file, const std::string& folder) {
-  armed = 0;
+  output_armed = 0;
   copy_path(file_path, file);
   copy_path(spool_path, spool_file);
   copy_path(folder_path, folder);
-  armed = 1;
+  output_armed = 1;
   install_once();
 }
 
-void clear_interrupt_cleanup() { armed = 0; }
+void clear_interrupt_cleanup() { output_armed = 0; }
 
 void remove_file_on_interrupt(const std::string& file) {
-  if (file.empty())
-    clear_interrupt_cleanup();
-  else
-    remove_on_interrupt(file, "", "");
+  picture_armed = 0;
+  if (file.empty()) return;
+  copy_path(picture_path, file);
+  picture_armed = 1;
+  install_once();
 }
 
 }  // namespace kervo::plot

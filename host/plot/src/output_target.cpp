@@ -97,10 +97,12 @@ Output_Target::~Output_Target() {
 long long Output_Target::sink(const void* data, size_t length) {
   std::FILE* to = m_kind == Kind::device ? m_device : stdout;
   const size_t written = std::fwrite(data, 1, length, to);
+  const int error = errno;  // the reason of a short write, for the plotter output's report
   if (m_keep_copy)
     m_copy.insert(m_copy.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + written);
   m_bytes += static_cast<long long>(written);
   count_jobs(static_cast<const uint8_t*>(data), written);
+  errno = error;
   return static_cast<long long>(written);
 }
 

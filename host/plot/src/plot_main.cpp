@@ -1,4 +1,6 @@
 // kervo-plot-<tag>: the plot program of one build series (kervo-plot chooses it by the deliverable).
+#include <signal.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +12,9 @@
 
 int main(int argc, char** argv) {
   using namespace kervo::plot;
+  // Past a file-size limit a write fails (EFBIG): the plot fails with one line, its temporary
+  // files removed, instead of ending by the signal.
+  ::signal(SIGXFSZ, SIG_IGN);
   try {
     const Plot_Options options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (options.help || options.version) {

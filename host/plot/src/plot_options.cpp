@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 
+#include "same_file.h"
+
 namespace kervo::plot {
 
 namespace {
@@ -45,6 +47,35 @@ std::pair<std::string, std::string> parse_setting(const std::string& text) {
   const auto equals = text.find('=');
   if (equals == std::string::npos || equals == 0) throw Usage_Error("--set: \"" + text + "\" is not ITEM=VALUE");
   return {text.substr(0, equals), text.substr(equals + 1)};
+}
+
+// A file the plot writes that is one it reads, or the printer data under the preview, would be
+// lost: refused before anything is read.
+void refuse_one_file_twice(const Plot_Options& o) {
+  struct Named {
+    std::string what, path;
+  };
+  const auto refuse_same = [](const Named& written, const std::vector<Named>& others) {
+    for (const Named& other : others)
+      if (written.path == other.path || same_file(written.path, other.path))
+        throw Usage_Error(written.what + " " + written.path + " is " + other.what + " " + other.path +
+                          ", which it would replace");
+  };
+  std::vector<Named> read{{"the drawing", o.drawing}};
+  if (!o.config.empty()) read.push_back({"--config", o.config});
+  std::vector<Named> before_preview = read;
+  if (o.output != "-") {
+    const bool device = !o.output.empty() && o.output.back() == '/';
+    const Named data{o.output.empty() || device ? "the printer data" : "--output",
+                     o.output.empty() ? default_output(o.drawing)
+                     : device         ? o.output + device_file_name(o.drawing)
+                                      : o.output};
+    refuse_same(data, read);
+    // Whatever lies at the temporary name is removed as the plot starts.
+    refuse_same({"the printer data's temporary file", data.path + ".part"}, read);
+    before_preview.push_back(data);
+  }
+  if (!o.preview.empty()) refuse_same({"--preview", o.preview}, before_preview);
 }
 
 }  // namespace
@@ -110,6 +141,7 @@ Plot_Options parse_options(const std::vector<std::string>& args) {
   if (positional.size() > 1) throw Usage_Error("one drawing at a time, not \"" + positional[1] + "\" as well");
   if (!positional.empty()) o.drawing = positional.front();
   if (o.drawing.empty() && !o.describe) throw Usage_Error("no drawing given (see --help)");
+  if (!o.describe) refuse_one_file_twice(o);
   return o;
 }
 

@@ -38,7 +38,8 @@ struct Plot_Options {
   bool version = false;
 };
 
-// Throws Usage_Error for an unknown option, a missing or malformed value, or a missing drawing.
+// Throws Usage_Error for an unknown option, a missing or malformed value, a missing drawing, or a
+// file to be written that is the drawing, the configuration or (the preview) the printer data.
 Plot_Options parse_options(const std::vector<std::string>& args);
 
 // The --help text.

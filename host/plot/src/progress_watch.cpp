@@ -13,7 +13,7 @@ void Progress_Line::show(const char* step, const std::string& state) {
   }
   m_state = state;
   m_written = false;
-  if (new_step || std::chrono::steady_clock::now() - m_when >= std::chrono::milliseconds(250)) write();
+  if (new_step || m_now() - m_when >= std::chrono::milliseconds(250)) write();
 }
 
 void Progress_Line::end() {
@@ -27,7 +27,7 @@ void Progress_Line::write() {
   std::fprintf(m_out, "\r%s %s   ", m_step.c_str(), m_state.c_str());
   std::fflush(m_out);
   m_written = m_open = true;
-  m_when = std::chrono::steady_clock::now();
+  m_when = m_now();
 }
 
 Progress_Watch::Progress_Watch(MX_Progress& progress, Progress_Line& line, std::optional<long long> cancel_after_rows)

@@ -15,8 +15,9 @@ namespace kervo::plot {
 // a few times a second, so that a slow terminal never holds the plot up.
 class Progress_Line {
  public:
-  // `out`: where the line goes, or null for none.
-  explicit Progress_Line(std::FILE* out) : m_out(out) {}
+  using Clock = std::chrono::steady_clock::time_point (*)();
+  // `out`: where the line goes, or null for none; `now`: the time (a test's own clock).
+  explicit Progress_Line(std::FILE* out, Clock now = std::chrono::steady_clock::now) : m_out(out), m_now(now) {}
   Progress_Line(const Progress_Line&) = delete;
   Progress_Line& operator=(const Progress_Line&) = delete;
   ~Progress_Line() { end(); }
@@ -33,6 +34,7 @@ class Progress_Line {
   void write();
 
   std::FILE* m_out;
+  Clock m_now;
   std::string m_step, m_state;
   bool m_written = true;
   bool m_open = false;

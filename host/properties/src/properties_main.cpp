@@ -1,6 +1,8 @@
 // kervo-properties-<tag>: the Custom Properties program of one build series (kervo-properties
 // chooses it by the deliverable). The deliverable is loaded as the host loads it, its definition
 // takes the saved configuration, and its CustomConfigure runs on the host's window.
+#include <signal.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -135,6 +137,8 @@ bool run(const Properties_Options& o, const Found_Deliverable& d, const std::str
 int main(int argc, char** argv) {
   // An interrupted save leaves no temporary file beside the configuration or the working copy.
   kervo::win32::remove_temporary_files_on_signals();
+  // Past a file-size limit a save fails (EFBIG) and says so, its temporary file removed.
+  ::signal(SIGXFSZ, SIG_IGN);
   try {
     const Properties_Options options = parse_options(std::vector<std::string>(argv + 1, argv + argc));
     if (options.help || options.version) {

@@ -23,6 +23,16 @@ bool names_a_file(const std::u16string& name) {
   return !name.empty() && name.back() != u'\\' && name.back() != u'/' && name.back() != u':';
 }
 
+// The system's reason of a failed write (a full disc, a file-size limit), which the driver's
+// failure report does not carry; `name` is the file, or empty for the device sink.
+void report_write_failure(const MX_Smart_Pointer<MX_Error_Handler>& handler, const char16_t* where,
+                          const std::string& name) {
+  const std::string reason = std::strerror(errno);
+  if (handler)
+    handler->report(MX_Error(nullptr, 104, where, 0,
+                             kervo::win32::from_utf8((name.empty() ? "" : name + ": ") + reason).c_str(), u""));
+}
+
 }  // namespace
 
 std::FILE* kervo::plotcfg::create_part_file(const std::string& path) {
@@ -142,10 +152,13 @@ int MX_Plotter_IO::write(const void* data, int length) {
   }
   long long done = 0;
   if (wanted > 0) {
+    errno = 0;
     if (m_file)
       done = static_cast<long long>(std::fwrite(data, 1, wanted, m_file));
     else if (device_sink)
       done = std::clamp<long long>(device_sink(data, wanted), 0, static_cast<long long>(wanted));
+    if (done < static_cast<long long>(wanted) && errno != 0)
+      report_write_failure(m_handler, u"MX_Plotter_IO::write", m_file ? m_final_path : std::string());
   }
   m_bytes_written += done;
   return static_cast<int>(done);
@@ -155,9 +168,11 @@ bool MX_Plotter_IO::end() {
   if (!m_begun) return false;
   m_begun = false;
   if (!m_file) return true;
+  errno = 0;
   bool ok = std::fflush(m_file) == 0;
   ok = std::fclose(m_file) == 0 && ok;
   m_file = nullptr;
+  if (!ok) report_write_failure(m_handler, u"MX_Plotter_IO::end", m_final_path);
   if (ok && hold_files) {
     held_part = m_part_path;
     held_final = m_final_path;
