@@ -213,16 +213,28 @@ TEST(DxfEntities, HatchEdgeBoundaryOfSeveralLoopsIsAsManyRings) {
   ASSERT_EQ(got.polygons.size(), 1u);
   EXPECT_EQ(got.polygons[0].rings, want.polygons[0].rings);
 
-  // A square far from the origin with an end off by what three decimals carry, and a rounded corner
-  // whose arc ends where its lines do only as nearly as sines and six decimals allow.
+  // A square far from the origin with two ends off by what three decimals carry, and a rounded
+  // corner whose arc ends where its lines do only as nearly as sines and six decimals allow.
   std::string blurred = square_edges(1000.123456, 2000.654321, 5, 7);
   blurred.replace(blurred.find("11\n1005.1234560"), 15, "11\n1005.1239560");
+  blurred.replace(blurred.find("11\n1000.1234560"), 15, "11\n1000.1239560");
   const std::string rounded = "92\n1\n93\n3\n72\n1\n10\n0\n20\n0\n11\n3\n21\n0\n"
                               "72\n2\n10\n0\n20\n0\n40\n3\n50\n0\n51\n90.000001\n73\n1\n"
                               "72\n1\n10\n0.000000\n20\n3.000000\n11\n0\n21\n0\n97\n0\n";
   const Drawing one = read(dxf(solid_hatch("92\n1\n93\n4\n" + blurred + "97\n0\n" + rounded, 2)));
   ASSERT_EQ(one.polygons.size(), 1u);
-  EXPECT_EQ(one.polygons[0].rings.size(), 2u);
+  const auto& rings = one.polygons[0].rings;
+  ASSERT_EQ(rings.size(), 2u);
+  auto area = [](const std::vector<Point>& ring) {
+    double twice = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const Point a = ring[i], b = ring[(i + 1) % ring.size()];
+      twice += (a.x - b.x) * (a.y + b.y);
+    }
+    return std::abs(twice) / 2;
+  };
+  EXPECT_NEAR(area(rings[0]), 25, 0.01);
+  EXPECT_NEAR(area(rings[1]), 9 * M_PI / 4, 0.05);  // chords cut a little off the arc
 }
 
 TEST(DxfEntities, PatternHatchIsReportedNotDrawn) {
