@@ -708,7 +708,11 @@ void Entity_Reader::kept(std::size_t bytes, std::size_t line) { state_->reader.k
 void Entity_Reader::finish() { state_->reader.finish(); }
 
 std::size_t entity_bytes(const Entity& e) {
-  std::size_t bytes = sizeof(Entity) + (e.attr.layer.size() > 15 ? e.attr.layer.capacity() + 1 : 0);
+  // Entities are kept in deques: each takes its share of a node (512 bytes' worth of entities, and
+  // the allocator's header) and of the list of nodes, which doubles as it grows.
+  constexpr std::size_t per_node = sizeof(Entity) < 512 ? 512 / sizeof(Entity) : 1;
+  constexpr std::size_t in_deque = (per_node * sizeof(Entity) + 16 + 2 * sizeof(void*)) / per_node + 1;
+  std::size_t bytes = in_deque + (e.attr.layer.size() > 15 ? e.attr.layer.capacity() + 1 : 0);
   const auto curve_bytes = [](const Curve& c) {
     if (const auto* p = std::get_if<Path>(&c)) return p->v.capacity() * sizeof(Vertex);
     if (const auto* n = std::get_if<Nurbs>(&c))
