@@ -85,6 +85,17 @@ TEST(DxfEntities, LinesKeepTheirPlaceAmongOtherEntities) {
   EXPECT_EQ(d.polylines[0].color, Rgb{});
 }
 
+// A group given twice in a LINE: the last one counts, as the library keeps it.
+TEST(DxfEntities, LineGroupGivenTwiceKeepsTheLast) {
+  const Drawing d = read(dxf("0\nLINE\n8\nA\n10\n1\n20\n2\n8\nB\n10\n5\n20\n6\n11\n9\n21\n9\n",
+                             layer("A", 1) + layer("B", 3)));
+  const Polyline p = only_polyline(d);
+  ASSERT_EQ(p.points.size(), 2u);
+  expect_near(p.points[0], {5, 6});
+  expect_near(p.points[1], {9, 9});
+  EXPECT_EQ(p.color, (Rgb{0, 255, 0}));
+}
+
 TEST(DxfEntities, BulgeOfOneIsAHalfCircleCounterClockwise) {
   const Drawing d = read(dxf("0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n10\n0\n20\n0\n42\n1\n10\n10\n20\n0\n"), {0.001});
   const Polyline p = only_polyline(d);
@@ -166,6 +177,64 @@ TEST(DxfEntities, SolidHatchKeepsEveryBoundaryAndLeavesSeedPointsOut) {
   EXPECT_EQ(rings[0].size(), 4u);
   for (Point q : rings[1]) EXPECT_LE(distance(q, {5, 5}), 1 + 1e-9);
   EXPECT_EQ(d.extents().max.x, 10);  // the seed point at (50,50) is not part of the boundary
+}
+
+std::string solid_hatch(const std::string& boundaries, int count) {
+  return "0\nHATCH\n8\n0\n10\n0\n20\n0\n2\nSOLID\n70\n1\n71\n0\n91\n" + std::to_string(count) + "\n" + boundaries +
+         "75\n1\n76\n1\n98\n0\n";
+}
+
+// The four line edges of a square with its corner at (x, y), each given to `digits` decimals.
+std::string square_edges(double x, double y, double side = 5, int digits = 6) {
+  const Point corner[] = {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
+  std::string text;
+  char edge[200];
+  for (int i = 0; i < 4; ++i) {
+    const Point a = corner[i], b = corner[(i + 1) % 4];
+    std::snprintf(edge, sizeof edge, "72\n1\n10\n%.*f\n20\n%.*f\n11\n%.*f\n21\n%.*f\n", digits, a.x, digits, a.y,
+                  digits, b.x, digits, b.y);
+    text += edge;
+  }
+  return text;
+}
+
+// Closed loops one after another in one edge boundary are rings of their own, filled as the same
+// loops given as boundaries of their own; edges that meet within the digits of the file stay one loop.
+TEST(DxfEntities, HatchEdgeBoundaryOfSeveralLoopsIsAsManyRings) {
+  const Point corners[] = {{0, 0}, {10, 0}, {5, 10}};
+  std::string one_path = "92\n1\n93\n12\n", separate;
+  for (Point c : corners) {
+    one_path += square_edges(c.x, c.y);
+    separate += "92\n1\n93\n4\n" + square_edges(c.x, c.y) + "97\n0\n";
+  }
+  const Drawing got = read(dxf(solid_hatch(one_path + "97\n0\n", 1))), want = read(dxf(solid_hatch(separate, 3)));
+  ASSERT_EQ(want.polygons.size(), 1u);
+  ASSERT_EQ(want.polygons[0].rings.size(), 3u);
+  ASSERT_EQ(got.polygons.size(), 1u);
+  EXPECT_EQ(got.polygons[0].rings, want.polygons[0].rings);
+
+  // A square far from the origin with two ends off by what three decimals carry, and a rounded
+  // corner whose arc ends where its lines do only as nearly as sines and six decimals allow.
+  std::string blurred = square_edges(1000.123456, 2000.654321, 5, 7);
+  blurred.replace(blurred.find("11\n1005.1234560"), 15, "11\n1005.1239560");
+  blurred.replace(blurred.find("11\n1000.1234560"), 15, "11\n1000.1239560");
+  const std::string rounded = "92\n1\n93\n3\n72\n1\n10\n0\n20\n0\n11\n3\n21\n0\n"
+                              "72\n2\n10\n0\n20\n0\n40\n3\n50\n0\n51\n90.000001\n73\n1\n"
+                              "72\n1\n10\n0.000000\n20\n3.000000\n11\n0\n21\n0\n97\n0\n";
+  const Drawing one = read(dxf(solid_hatch("92\n1\n93\n4\n" + blurred + "97\n0\n" + rounded, 2)));
+  ASSERT_EQ(one.polygons.size(), 1u);
+  const auto& rings = one.polygons[0].rings;
+  ASSERT_EQ(rings.size(), 2u);
+  auto area = [](const std::vector<Point>& ring) {
+    double twice = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const Point a = ring[i], b = ring[(i + 1) % ring.size()];
+      twice += (a.x - b.x) * (a.y + b.y);
+    }
+    return std::abs(twice) / 2;
+  };
+  EXPECT_NEAR(area(rings[0]), 25, 0.01);
+  EXPECT_NEAR(area(rings[1]), 9 * M_PI / 4, 0.05);  // chords cut a little off the arc
 }
 
 TEST(DxfEntities, PatternHatchIsReportedNotDrawn) {
@@ -302,6 +371,46 @@ TEST(DxfExtremes, HatchEdgeArcOfManyTurnsIsOneArc) {
     // a broken drawing is a fine answer too
   }
 }
+
+// An end a full turn on from the start, as files write it, is a whole turn for ARCs (degrees),
+// ELLIPSEs (radians) and the arc edges of hatches (degrees); a sweep that is really small stays small.
+struct Turn_Case {
+  const char* name;
+  const char* degrees;  // the end of an ARC or hatch arc starting at 0
+  const char* radians;  // the end of an ELLIPSE starting at 0
+  bool whole;
+};
+
+class DxfWholeTurns : public testing::TestWithParam<Turn_Case> {};
+
+TEST_P(DxfWholeTurns, AreWholeForEveryKindOfArc) {
+  const Turn_Case& c = GetParam();
+  const std::string arc = std::string("0\nARC\n8\n0\n10\n0\n20\n0\n40\n5\n50\n0\n51\n") + c.degrees + "\n";
+  const std::string ellipse =
+      std::string("0\nELLIPSE\n8\n0\n10\n0\n20\n0\n11\n5\n21\n0\n40\n1\n41\n0\n42\n") + c.radians + "\n";
+  const std::string hatch = solid_hatch(std::string("92\n1\n93\n1\n72\n2\n10\n0\n20\n0\n40\n5\n50\n0\n51\n") +
+                                            c.degrees + "\n73\n1\n97\n0\n",
+                                        1);
+  for (const std::string& entity : {arc, ellipse, hatch}) {
+    const Drawing d = read(dxf(entity));
+    const Extents e = d.extents();
+    if (c.whole) {
+      EXPECT_NEAR(e.width(), 10, 0.05) << entity;  // the chords' points, within the tolerance of the arc
+      EXPECT_NEAR(e.height(), 10, 0.05) << entity;
+    } else {
+      EXPECT_LT(e.width() + e.height(), 0.01) << entity;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, DxfWholeTurns,
+    testing::Values(Turn_Case{"Exact", "360", "6.283185307179586", true},
+                    Turn_Case{"AHairOver", "360.0000000001", "6.28318530718", true},
+                    Turn_Case{"AHairUnder", "359.9999999999", "6.2831853071", true},
+                    Turn_Case{"ABillionthOver", "360.000000001", "6.283185308179586", true},
+                    Turn_Case{"ReallySmall", "0.001", "0.000001", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DxfExtremes, DenormalNumbersReadAsNumbers) {
   const Drawing d = read(dxf("0\nCIRCLE\n8\n0\n10\n1e-310\n20\n0\n40\n4.9e-324\n"
@@ -502,6 +611,23 @@ TEST(DxfProgress, ALoadTellsThePiecesReadAndTheEntitiesMeasured) {
   std::filesystem::remove_all(dir);
 }
 
+// The flattening of one long curve is told as it goes: a spline of 20,000 spans makes 80,001 points.
+TEST(DxfProgress, AFlatteningTellsThePointsOfALongCurve) {
+  std::string spline = "0\nSPLINE\n8\n0\n70\n8\n71\n1\n72\n20003\n73\n20001\n74\n0\n40\n0\n";
+  for (int i = 0; i <= 20'000; ++i) spline += "40\n" + std::to_string(i) + "\n";
+  spline += "40\n20000\n";
+  for (int i = 0; i <= 20'000; ++i) spline += "10\n" + std::to_string(i) + "\n20\n" + std::to_string(i % 2) + "\n";
+  struct Told : Flatten_Progress {
+    std::vector<std::size_t> points;
+    void flattening(std::size_t n) override { points.push_back(n); }
+  } told;
+  Flatten_Options options;
+  options.progress = &told;
+  const Polyline p = only_polyline(read(dxf(spline), options));
+  EXPECT_EQ(p.points.size(), 80'001u);
+  EXPECT_EQ(told.points, (std::vector<std::size_t>{65'536}));
+}
+
 const std::string over_budget = "the drawing's entities need more than the ";
 
 // Refused at the LINE that passes the budget, without reading on: the broken end is never reached.
@@ -602,6 +728,20 @@ TEST(DxfLimits, BlockContentCountsAgainstTheMemoryBudget) {
   EXPECT_NE(detail_of_budget(text, 20'000).find(over_budget + "0.0 MB"), std::string::npos);
 }
 
+// What grows with the groups of a file is counted as it grows, whatever the groups: the vertex of a
+// hatch's polyline boundary takes every 20 given to it, and the scanner keeps every kind's name.
+TEST(DxfLimits, WhatTheGroupsKeepCountsAgainstTheMemoryBudget) {
+  const std::string hatch = "0\nHATCH\n8\n0\n10\n0\n20\n0\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n3\n72\n0\n73\n1\n93\n3\n"
+                            "10\n0\n" + repeated("20\n0\n", 20'000) +
+                            "10\n1\n20\n0\n10\n0\n20\n1\n97\n0\n75\n1\n76\n1\n98\n0\n";
+  std::string kinds;
+  for (int i = 0; i < 100; ++i) kinds += "0\nKIND" + std::to_string(i) + std::string(2'000, 'K') + "\n";
+  for (const std::string& entities : {hatch, kinds}) {
+    EXPECT_EQ(detail_of_budget(dxf(entities), 1 << 20), "accepted");
+    EXPECT_NE(detail_of_budget(dxf(entities), 100'000).find(over_budget), std::string::npos);
+  }
+}
+
 // ---- layers, colours and line weights ---------------------------------------------------------------------
 
 struct Style_Case {
@@ -673,14 +813,29 @@ TEST(DxfReport, HeaderlessFileIsRelease12) {
   EXPECT_EQ(f.drawing().polylines.size(), 1u);
 }
 
-// An older writer of the library we read with ends the HEADER early and goes on with more variables;
-// the library reads them as header variables, and the drawing is read whole.
+// An older writer of the library we read with ends the HEADER early and goes on with more variables,
+// up to an ENDSEC of their own, the next section or the end; the library reads them as header
+// variables, and the drawing is read whole.
 TEST(DxfReport, HeaderEndedEarlyIsReadOn) {
   const std::string header = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$HANDSEED\n5\nFFFF\n0\nENDSEC\n"
-                             "9\n$INSUNITS\n70\n4\n9\n$DIMASZ\n40\n2.5\n0\nENDSEC\n";
-  const Dxf_File f = Dxf_File::parse(header + section("ENTITIES", line(0, 0, 1, 1)) + "0\nEOF\n", "old.dxf");
-  EXPECT_EQ(f.version(), "AC1015");
-  EXPECT_EQ(f.drawing().polylines.size(), 1u);
+                             "9\n$INSUNITS\n70\n4\n9\n$DIMASZ\n40\n2.5\n";
+  const std::string entities = section("ENTITIES", line(0, 0, 1, 1));
+  for (const std::string& text : {header + "0\nENDSEC\n" + entities + "0\nEOF\n", header + entities + "0\nEOF\n",
+                                  entities + header + "0\nEOF\n"}) {
+    const Dxf_File f = Dxf_File::parse(text, "old.dxf");
+    EXPECT_EQ(f.version(), "AC1015");
+    EXPECT_EQ(f.drawing().polylines.size(), 1u);
+  }
+}
+
+// Integers at the ends of what the library reads them as, and 64-bit ones where the file has them.
+TEST(DxfReport, IntegersAtTheEndsOfTheirRangeAreRead) {
+  const Drawing d = read(dxf("0\nLINE\n8\n0\n62\n-2147483648\n10\n0\n20\n0\n11\n1\n21\n1\n"
+                             "0\nCIRCLE\n8\n0\n62\n2147483647\n160\n9223372036854775807\n10\n0\n20\n0\n40\n1\n"
+                             "0\nPOINT\n8\n0\n62\n-2147483648\n10\n0\n20\n0\n",
+                             "0\nLAYER\n2\nOFF\n70\n0\n62\n-2147483648\n"));
+  ASSERT_EQ(d.polylines.size(), 2u);
+  for (const Polyline& p : d.polylines) EXPECT_EQ(p.color, Rgb{});
 }
 
 TEST(DxfReport, WindowsLineEndsAndPaddedCodes) {
@@ -771,12 +926,66 @@ INSTANTIATE_TEST_SUITE_P(
                    return entities_start + kinds;
                  }(),
                  5 + 2 * 1000, "more than 1000 kinds of entity that cannot be drawn"},
+        Bad_Case{"ColourBeyondInt",
+                 entities_start + "0\nCIRCLE\n62\n2147483648\n10\n0\n20\n0\n40\n1\n0\nENDSEC\n0\nEOF\n", 8,
+                 "integer from -2147483648 to 2147483647 expected, found 2147483648"},
+        Bad_Case{"CountBelowInt",
+                 entities_start + "0\nLWPOLYLINE\n90\n-2147483649\n10\n0\n20\n0\n0\nENDSEC\n0\nEOF\n", 8,
+                 "integer from -2147483648 to 2147483647 expected"},
+        Bad_Case{"SplineDegreeBeyondTheLimit",
+                 entities_start + "0\nSPLINE\n8\n0\n71\n26\n72\n0\n73\n2\n74\n0\n10\n0\n20\n0\n10\n1\n20\n1\n"
+                                  "0\nENDSEC\n0\nEOF\n",
+                 5, "a SPLINE of degree 26, more than the 25 a spline may have"},
+        Bad_Case{"HatchSplineEdgeDegreeBeyondTheLimit",
+                 entities_start + "0\nHATCH\n8\n0\n10\n0\n20\n0\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n1\n93\n1\n"
+                                  "72\n4\n94\n26\n73\n0\n74\n0\n95\n0\n96\n2\n10\n0\n20\n0\n10\n1\n20\n1\n97\n0\n"
+                                  "75\n1\n76\n1\n98\n0\n0\nENDSEC\n0\nEOF\n",
+                 5, "a hatch's spline edge of degree 26, more than the 25 a spline may have"},
         Bad_Case{"UndefinedBlock", dxf("0\nINSERT\n8\n0\n2\nNOPE\n10\n0\n20\n0\n"), 33, "undefined block NOPE"},
         Bad_Case{"BlockInsertsItself",
                  dxf("0\nINSERT\n8\n0\n2\nA\n10\n0\n20\n0\n", "",
                      block("A", 0, 0, "0\nINSERT\n8\n0\n2\nB\n10\n0\n20\n0\n") +
                          block("B", 0, 0, "0\nINSERT\n8\n0\n2\nA\n10\n1\n20\n0\n")),
                  65, "block A inserts itself"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The reading limits, at them and one beyond.
+struct Limit_Case {
+  const char* name;
+  std::string entities;
+  const char* refused;  // null: read
+};
+
+class DxfReadingLimits : public testing::TestWithParam<Limit_Case> {};
+
+TEST_P(DxfReadingLimits, HoldAtTheLimitAndOneBeyond) {
+  const Limit_Case& c = GetParam();
+  const std::string detail = detail_of_budget(section("ENTITIES", c.entities) + "0\nEOF\n", Dxf_File::memory_budget);
+  if (c.refused) {
+    EXPECT_NE(detail.find(c.refused), std::string::npos) << detail;
+  } else {
+    EXPECT_EQ(detail, "accepted");
+  }
+}
+
+std::string point_at(const std::string& x) { return "0\nPOINT\n8\n0\n10\n" + x + "\n20\n0\n"; }
+std::string coloured_point(const std::string& color) { return "0\nPOINT\n8\n0\n62\n" + color + "\n10\n0\n20\n0\n"; }
+std::string undrawable_kinds(int n) {
+  std::string kinds;
+  for (int i = 0; i < n; ++i) kinds += "0\nKIND" + std::to_string(i) + "\n";
+  return kinds;
+}
+const char* const too_long = "a number of more than 1000 characters";
+const char* const too_many_kinds = "more than 1000 kinds of entity that cannot be drawn";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DxfReadingLimits,
+    testing::Values(Limit_Case{"RealOfTheLongestLength", point_at(std::string(997, '0') + "1.5"), nullptr},
+                    Limit_Case{"RealOneLonger", point_at(std::string(998, '0') + "1.5"), too_long},
+                    Limit_Case{"IntegerOfTheLongestLength", coloured_point(std::string(999, '0') + "1"), nullptr},
+                    Limit_Case{"IntegerOneLonger", coloured_point(std::string(1000, '0') + "1"), too_long},
+                    Limit_Case{"AllKindsThenOneOfThemAgain", undrawable_kinds(1000) + "0\nKIND0\n", nullptr},
+                    Limit_Case{"OneKindMore", undrawable_kinds(1001), too_many_kinds}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Read from a file, a long line is refused without reading it whole.

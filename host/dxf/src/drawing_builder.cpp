@@ -367,7 +367,7 @@ class Flattener {
     } else {
       Nurbs n = std::get<Nurbs>(curve);
       for (Point& p : n.control) p = t.apply(p);
-      out = flatten_nurbs(n, o_.chord_tolerance);
+      out = flatten_nurbs(n, o_.chord_tolerance, o_.progress);
     }
     for (Point p : out)
       if (!finite(p)) overflow();

@@ -26,6 +26,8 @@ std::shared_ptr<Dxf_Content> read(Text_Lines& text, const std::string& name, std
   Scanned_File scanned = scan_groups(text, name, reader);
   reader.finish();
   content->version = scanned.version;
+  // Moved, not copied: what the scanner kept is counted once. A kind the reader counted too stays behind.
+  content->skipped.merge(scanned.skipped);
   for (const auto& [kind, count] : scanned.skipped) content->skipped[kind] += count;
   expand_blocks(*content, progress);
   return content;

@@ -44,10 +44,17 @@ struct Raw {
 double radians(double degrees) { return std::fmod(degrees, 360.0) * std::numbers::pi / 180; }
 double one_turn(double radians) { return std::fmod(radians, two_pi); }
 
+// A sweep this close to a whole turn, or to none, is a whole turn: files write a full ellipse's end
+// as 2 pi to 10 or 11 decimals (6.28318530718 is 4e-13 over) and a full arc as 360.0000000001
+// degrees (2e-12 radians over), and reducing the turns loses about as much again; an arc that is
+// meant, 1e-6 radians or 0.001 degrees, sweeps a hundred times more than this.
+constexpr double turn_tolerance = 1e-9 * two_pi;
+
 // The end of the counter-clockwise sweep from t0 (reduced) to t1: after t0, at most a turn on.
 double positive_sweep_end(double t0, double t1) {
   double sweep = std::fmod(one_turn(t1) - t0, two_pi);
-  if (sweep <= 0) sweep += two_pi;
+  if (sweep < 0) sweep += two_pi;
+  if (sweep < turn_tolerance || sweep > two_pi - turn_tolerance) sweep = two_pi;
   return t0 + sweep;
 }
 
@@ -69,6 +76,36 @@ double real(const std::string& text) {
 
 // What the library makes of an integer value.
 int library_int(const std::string& value) { return static_cast<int>(std::strtol(value.c_str(), nullptr, 10)); }
+
+// Colour numbers are 16-bit in the file; kept within that, so that every one has a magnitude (no
+// index beyond 256 is a colour: all of them draw alike).
+int color_number(int color) { return std::clamp(color, -32767, 32767); }
+
+// Where one edge of a hatch boundary ends and the next begins are the same point when they differ
+// by less than a file's digits and the arithmetic of arcs blur them: files often write six decimals,
+// so a millionth of the size of the coordinates about them.
+bool same_point(Point a, Point b, double size) {
+  return std::abs(a.x - b.x) <= 1e-6 * size && std::abs(a.y - b.y) <= 1e-6 * size;
+}
+
+double magnitude(Point p) { return std::max(std::abs(p.x), std::abs(p.y)); }
+
+// The first and last points of a hatch edge; none for one that draws nothing.
+std::optional<std::pair<Point, Point>> curve_ends(const Curve& c) {
+  if (const auto* p = std::get_if<Path>(&c)) {
+    if (p->v.empty()) return std::nullopt;
+    return std::pair{p->v.front().p, p->v.back().p};
+  }
+  if (const auto* a = std::get_if<Arc_Shape>(&c)) {
+    const Elliptic_Arc& e = a->arc;
+    auto at = [&](double t) {
+      return Point{e.c.x + e.u.x * std::cos(t) + e.v.x * std::sin(t),
+                   e.c.y + e.u.y * std::cos(t) + e.v.y * std::sin(t)};
+    };
+    return std::pair{at(e.t0), at(e.t1)};
+  }
+  return nurbs_ends(std::get<Nurbs>(c));
+}
 
 std::string megabytes(std::size_t bytes) {
   char text[32];
@@ -148,11 +185,14 @@ class Reader : public DL_CreationAdapter {
 
   void finish() { close_open(); }
 
+  // What is kept beside the entities, counted with them.
+  void kept(std::size_t bytes, std::size_t line) { charge(bytes, line); }
+
   void addLayer(const DL_LayerData& d) override {
     if (!c_.layers.contains(d.name))
       charge(sizeof(std::pair<const std::string, Layer>) + node_bytes + heap_bytes(d.name), finished_.line);
     Layer l;
-    const int color = attributes.getColor();
+    const int color = color_number(attributes.getColor());
     l.off = color < 0 || d.off;
     l.color = std::abs(color) == 256 ? 7 : std::abs(color);
     l.color24 = attributes.getColor24();
@@ -253,6 +293,7 @@ class Reader : public DL_CreationAdapter {
 
   void addSpline(const DL_SplineData& d) override {
     close_open();
+    check_degree(static_cast<int>(d.degree), "SPLINE", finished_.line);
     spline_ = finished_;
     spline_fit_.clear();
     spline_closed_ = (d.flags & 1) != 0;
@@ -285,11 +326,28 @@ class Reader : public DL_CreationAdapter {
   void addHatchLoop(const DL_HatchLoopData&) override {
     if (Fill* f = open_fill()) f->rings.emplace_back();
     ring_has_polyline_ = false;
+    edge_end_.reset();
+    edges_size_ = 0;
   }
+  // An edge boundary may hold several closed loops one after another: an edge that does not start
+  // where the one before it ended begins a ring of its own.
   void addHatchEdge(const DL_HatchEdgeData& e) override {
     Fill* f = open_fill();
     if (!f || f->rings.empty() || ring_has_polyline_) return;
-    if (auto curve = edge_curve(e)) f->rings.back().push_back(std::move(*curve));
+    if (e.type == 4) check_degree(static_cast<int>(e.degree), "hatch's spline edge", open_->line);
+    auto curve = edge_curve(e);
+    if (!curve) return;
+    if (e.type != 0) {
+      if (const auto ends = curve_ends(*curve)) {
+        edges_size_ = std::max({edges_size_, magnitude(ends->first), magnitude(ends->second)});
+        if (edge_end_ && !same_point(*edge_end_, ends->first, edges_size_)) {
+          open_charge(2 * sizeof(std::vector<Curve>), open_->line);
+          f->rings.emplace_back();
+        }
+        edge_end_ = ends->second;
+      }
+    }
+    f->rings.back().push_back(std::move(*curve));
   }
 
   void addInsert(const DL_InsertData& d) override {
@@ -302,9 +360,16 @@ class Reader : public DL_CreationAdapter {
   void endSequence() override { close_open(); }
 
  private:
+  void check_degree(int degree, const char* what, std::size_t line) const {
+    if (degree > Dxf_File::max_spline_degree)
+      throw Dxf_Error(c_.name, line,
+                      std::string("a ") + what + " of degree " + std::to_string(degree) + ", more than the " +
+                          std::to_string(Dxf_File::max_spline_degree) + " a spline may have");
+  }
+
   Entity make(Shape shape, bool uses_ocs) {
     Entity e;
-    e.attr = {attributes.getLayer(), attributes.getColor(), attributes.getColor24(),
+    e.attr = {attributes.getLayer(), color_number(attributes.getColor()), attributes.getColor24(),
               finished_.has_weight ? attributes.getWidth() : -1};
     if (uses_ocs && getExtrusion()->getDirection()[2] < 0) e.ocs = Affine::scaling(-1, 1);
     e.shape = std::move(shape);
@@ -396,6 +461,8 @@ class Reader : public DL_CreationAdapter {
     } else if (g.code == 10 || g.code == 11 || g.code == 40 || g.code == 42) {
       library = 2 * sizeof(std::vector<double>) + 4 * sizeof(double) + 16;
       own = 2 * sizeof(Vertex);
+    } else if (g.code == 20) {
+      library = 2 * sizeof(double);  // a polyline boundary's vertex takes each one it is given
     }
     hatch_bytes_ += library;
     charge(library, g.line);
@@ -503,6 +570,8 @@ class Reader : public DL_CreationAdapter {
   std::vector<Point> spline_fit_;
   bool spline_closed_ = false;
   bool ring_has_polyline_ = false;
+  std::optional<Point> edge_end_;  // of the boundary's last edge
+  double edges_size_ = 0;          // the largest coordinate of the boundary's edges' ends
   Block* block_ = nullptr;
   std::optional<Entity> open_;
   std::optional<Read_Line> read_line_;
@@ -574,7 +643,7 @@ struct Entity_Reader::State {
       switch (g.code) {
         case 10: case 20: case 11: case 21: xy[(g.code % 10) * 2 + g.code / 10 - 1] = g.real; break;
         case 8: library_value(g.value, a.layer); break;
-        case 62: a.color = library_int(g.value); break;
+        case 62: a.color = color_number(library_int(g.value)); break;
         case 420: a.color24 = library_int(g.value); break;
         case 370: a.weight = library_int(g.value); break;
         case 67: line.paper_space = library_int(g.value) != 0; break;
@@ -634,10 +703,16 @@ void Entity_Reader::group(const Group& g) {
   }
 }
 
+void Entity_Reader::kept(std::size_t bytes, std::size_t line) { state_->reader.kept(bytes, line); }
+
 void Entity_Reader::finish() { state_->reader.finish(); }
 
 std::size_t entity_bytes(const Entity& e) {
-  std::size_t bytes = sizeof(Entity) + (e.attr.layer.size() > 15 ? e.attr.layer.capacity() + 1 : 0);
+  // Entities are kept in deques: each takes its share of a node (512 bytes' worth of entities, and
+  // the allocator's header) and of the list of nodes, which doubles as it grows.
+  constexpr std::size_t per_node = sizeof(Entity) < 512 ? 512 / sizeof(Entity) : 1;
+  constexpr std::size_t in_deque = (per_node * sizeof(Entity) + 16 + 2 * sizeof(void*)) / per_node + 1;
+  std::size_t bytes = in_deque + (e.attr.layer.size() > 15 ? e.attr.layer.capacity() + 1 : 0);
   const auto curve_bytes = [](const Curve& c) {
     if (const auto* p = std::get_if<Path>(&c)) return p->v.capacity() * sizeof(Vertex);
     if (const auto* n = std::get_if<Nurbs>(&c))

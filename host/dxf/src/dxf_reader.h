@@ -15,6 +15,7 @@ class Entity_Reader : public Group_Sink {
   Entity_Reader(Dxf_Content& content, std::size_t budget);
   ~Entity_Reader();
   void group(const Group& g) override;
+  void kept(std::size_t bytes, std::size_t line) override;
   void finish();
 
  private:

@@ -70,7 +70,7 @@ struct Layer {
 
 struct Block {
   Point base;
-  std::vector<Entity> entities;
+  std::deque<Entity> entities;  // grown without copies, as the drawing's own
 };
 
 // A LINE of the drawing itself, the bulk of a large drawing, in 40 bytes: its attributes are one of

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <utility>
+
+#include "kervo_dxf/dxf_file.h"
 
 namespace kervo::dxf {
 
@@ -36,44 +40,64 @@ std::vector<double> clamped_uniform_knots(std::size_t count, int degree) {
   return knots;
 }
 
-struct Nurbs_Evaluator {
-  const Nurbs& curve;
-  const std::vector<double>& knots;
+// Evaluates the curve within a knot span already known, in a buffer reused from point to point, so
+// that a spline of many control points costs what its points cost.
+class Nurbs_Evaluator {
+ public:
+  Nurbs_Evaluator(const Nurbs& curve, const std::vector<double>& knots, Flatten_Progress* progress)
+      : curve_(curve), knots_(knots), progress_(progress), d_(curve.degree + 1) {}
 
-  Point at(double t) const {
-    const int p = curve.degree;
-    const int n = static_cast<int>(curve.control.size());
-    int k = p;
-    while (k < n - 1 && t >= knots[k + 1]) ++k;
-    struct H { double x, y, w; };
-    std::vector<H> d(p + 1);
+  // The last span from `k` on that starts at or before t: the span a search from the first would
+  // find, since the knots are sorted and t is at or after knots[k].
+  int span_from(int k, double t) const {
+    const int n = static_cast<int>(curve_.control.size());
+    while (k < n - 1 && t >= knots_[k + 1]) ++k;
+    return k;
+  }
+
+  // The point at t, a parameter of span k (its ends included).
+  Point at(double t, int k) {
+    const int p = curve_.degree;
     for (int j = 0; j <= p; ++j) {
-      const Point& c = curve.control[k - p + j];
-      const double w = curve.weights.empty() ? 1.0 : curve.weights[k - p + j];
-      d[j] = {c.x * w, c.y * w, w};
+      const Point& c = curve_.control[k - p + j];
+      const double w = curve_.weights.empty() ? 1.0 : curve_.weights[k - p + j];
+      d_[j] = {c.x * w, c.y * w, w};
     }
     for (int r = 1; r <= p; ++r) {
       for (int j = p; j >= r; --j) {
-        const double lo = knots[j + k - p], hi = knots[j + 1 + k - r];
+        const double lo = knots_[j + k - p], hi = knots_[j + 1 + k - r];
         const double alpha = hi == lo ? 0 : (t - lo) / (hi - lo);
-        d[j] = {(1 - alpha) * d[j - 1].x + alpha * d[j].x, (1 - alpha) * d[j - 1].y + alpha * d[j].y,
-                (1 - alpha) * d[j - 1].w + alpha * d[j].w};
+        d_[j] = {(1 - alpha) * d_[j - 1].x + alpha * d_[j].x, (1 - alpha) * d_[j - 1].y + alpha * d_[j].y,
+                 (1 - alpha) * d_[j - 1].w + alpha * d_[j].w};
       }
     }
-    const double w = d[p].w == 0 ? 1 : d[p].w;
-    return {d[p].x / w, d[p].y / w};
+    const double w = d_[p].w == 0 ? 1 : d_[p].w;
+    return {d_[p].x / w, d_[p].y / w};
   }
 
-  void refine(double t0, Point p0, double t1, Point p1, double tolerance, int depth, std::vector<Point>& out) const {
+  // The part of span k from t0 to t1.
+  void refine(double t0, Point p0, double t1, Point p1, int k, double tolerance, int depth, std::vector<Point>& out) {
     const double tm = (t0 + t1) / 2;
-    const Point pm = at(tm);
+    const Point pm = at(tm, k);
     if (depth < max_nurbs_depth && (depth < 2 || distance_to_chord(pm, p0, p1) > tolerance)) {
-      refine(t0, p0, tm, pm, tolerance, depth + 1, out);
-      refine(tm, pm, t1, p1, tolerance, depth + 1, out);
+      refine(t0, p0, tm, pm, k, tolerance, depth + 1, out);
+      refine(tm, pm, t1, p1, k, tolerance, depth + 1, out);
     } else {
       out.push_back(p1);
+      if (progress_ && out.size() % progress_points == 0) progress_->flattening(out.size());
     }
   }
+
+ private:
+  struct Homogeneous {
+    double x, y, w;
+  };
+  static constexpr std::size_t progress_points = 1 << 16;
+
+  const Nurbs& curve_;
+  const std::vector<double>& knots_;
+  Flatten_Progress* progress_;
+  std::vector<Homogeneous> d_;
 };
 
 }  // namespace
@@ -138,19 +162,44 @@ Elliptic_Arc bulge_arc(Point p0, Point p1, double bulge) {
   return {c, {r, 0}, {0, r}, t0, t0 + 4 * std::atan(bulge)};
 }
 
-std::vector<Point> flatten_nurbs(const Nurbs& curve, double tolerance) {
+namespace {
+
+// A curve drawn as its control polygon: without a degree, or too few points for its degree.
+bool control_polygon(const Nurbs& curve) {
+  return curve.degree < 1 || curve.control.size() <= static_cast<std::size_t>(curve.degree);
+}
+
+std::vector<double> knots_of(const Nurbs& curve) {
   const std::size_t n = curve.control.size();
-  if (n == 0) return {};
-  if (curve.degree < 1 || n <= static_cast<std::size_t>(curve.degree)) return curve.control;
   const bool usable = curve.knots.size() == n + curve.degree + 1 &&
                       std::is_sorted(curve.knots.begin(), curve.knots.end()) &&
                       curve.knots[n] > curve.knots[curve.degree];
-  const std::vector<double> knots = usable ? curve.knots : clamped_uniform_knots(n, curve.degree);
-  const Nurbs_Evaluator eval{curve, knots};
-  std::vector<Point> out{eval.at(knots[curve.degree])};
-  for (std::size_t k = curve.degree; k < n; ++k) {
+  return usable ? curve.knots : clamped_uniform_knots(n, curve.degree);
+}
+
+}  // namespace
+
+std::optional<std::pair<Point, Point>> nurbs_ends(const Nurbs& curve) {
+  const std::size_t n = curve.control.size();
+  if (n == 0) return std::nullopt;
+  if (control_polygon(curve)) return std::pair{curve.control.front(), curve.control.back()};
+  const std::vector<double> knots = knots_of(curve);
+  Nurbs_Evaluator eval(curve, knots, nullptr);
+  const int p = curve.degree, last = static_cast<int>(n) - 1;
+  return std::pair{eval.at(knots[p], eval.span_from(p, knots[p])), eval.at(knots[n], last)};
+}
+
+std::vector<Point> flatten_nurbs(const Nurbs& curve, double tolerance, Flatten_Progress* progress) {
+  const std::size_t n = curve.control.size();
+  if (n == 0) return {};
+  if (control_polygon(curve)) return curve.control;
+  const std::vector<double> knots = knots_of(curve);
+  Nurbs_Evaluator eval(curve, knots, progress);
+  std::vector<Point> out{eval.at(knots[curve.degree], eval.span_from(curve.degree, knots[curve.degree]))};
+  for (int k = curve.degree; k < static_cast<int>(n); ++k) {
     if (knots[k + 1] <= knots[k]) continue;
-    eval.refine(knots[k], out.back(), knots[k + 1], eval.at(knots[k + 1]), tolerance, 0, out);
+    const Point end = eval.at(knots[k + 1], eval.span_from(k, knots[k + 1]));
+    eval.refine(knots[k], out.back(), knots[k + 1], end, k, tolerance, 0, out);
   }
   return out;
 }

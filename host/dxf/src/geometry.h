@@ -1,10 +1,14 @@
 // Plane geometry for reading drawings: affine transforms, curves and their flattening into chords.
 #pragma once
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "kervo_dxf/drawing.h"
 
 namespace kervo::dxf {
+
+class Flatten_Progress;
 
 // x' = a x + b y + e, y' = c x + d y + f
 struct Affine {
@@ -37,7 +41,9 @@ struct Nurbs {
   std::vector<double> weights;  // empty or one per control point
   std::vector<double> knots;    // empty or control.size() + degree + 1; clamped uniform when absent
 };
-// The whole curve, start point included.
-std::vector<Point> flatten_nurbs(const Nurbs& curve, double tolerance);
+// The first and last points of the curve as flatten_nurbs makes them; none without control points.
+std::optional<std::pair<Point, Point>> nurbs_ends(const Nurbs& curve);
+// The whole curve, start point included; `progress`, when given, is told every so many points.
+std::vector<Point> flatten_nurbs(const Nurbs& curve, double tolerance, Flatten_Progress* progress = nullptr);
 
 }  // namespace kervo::dxf

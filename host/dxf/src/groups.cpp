@@ -32,6 +32,9 @@ bool is_real_code(int c) {
          (c >= 1010 && c <= 1059);
 }
 
+// 64-bit in the file, and never read by the library; every other integer it reads as an int.
+bool is_long_code(int c) { return c >= 160 && c <= 169; }
+
 bool is_integer_code(int c) {
   return (c >= 60 && c <= 99) || (c >= 160 && c <= 179) || (c >= 270 && c <= 299) || (c >= 370 && c <= 389) ||
          (c >= 400 && c <= 409) || (c >= 420 && c <= 429) || (c >= 440 && c <= 459) || (c >= 1060 && c <= 1071);
@@ -105,6 +108,8 @@ class Scanner {
     if (real_code && !std::isfinite(real)) fail(line_, "finite number expected, found " + std::string(value.substr(0, 40)));
     g.real = real;
     if (integer_code && !parses_as<long long>(value)) fail(line_, "integer expected");
+    if (integer_code && !is_long_code(g.code) && !parses_as<int>(value))
+      fail(line_, "integer from -2147483648 to 2147483647 expected, found " + std::string(value.substr(0, 40)));
     g.value.assign(value);
     return true;
   }
@@ -119,7 +124,7 @@ class Scanner {
     }
     // An older writer of the library we read with ends the HEADER after $HANDSEED and goes on with
     // more variables before the real ENDSEC; the library reads them as header variables, and so do we.
-    if (header_ended_ && section_.empty() && g.code == 9) section_ = "HEADER";
+    if (header_ended_ && section_.empty() && g.code == 9) section_ = "HEADER", header_reopened_ = true;
     if (g.code == 9 && section_ == "HEADER") setting_ = g.value;
     if (g.code == 1 && setting_ == "$ACADVER") version(g);
     if (g.code != 0) {
@@ -127,6 +132,8 @@ class Scanner {
       return;
     }
     close_entity();
+    // Those variables may run on into the next section, or to the end, without an ENDSEC of their own.
+    if (header_reopened_ && (g.value == "SECTION" || g.value == "EOF")) section_.clear(), header_reopened_ = false;
     if (section_.empty()) {
       if (g.value == "EOF") ended_ = true;
       else if (g.value == "SECTION") expect_section_name_ = true, section_line_ = g.line;
@@ -137,6 +144,7 @@ class Scanner {
       if (!block_.empty()) fail(g.line, "block " + block_ + " has no ENDBLK");
       if (in_polyline_) fail(g.line, "POLYLINE without SEQEND");
       header_ended_ = section_ == "HEADER";
+      header_reopened_ = false;
       section_.clear();
       return;
     }
@@ -164,9 +172,17 @@ class Scanner {
     if (g.value == "SEQEND") in_polyline_ = false;
     if (!drawn_kinds.contains(g.value)) {
       // Every kind is kept by name for the summary: a file cannot make that list grow without end.
-      if (out_.skipped.size() == max_skipped_kinds && !out_.skipped.contains(g.value))
-        fail(g.line, "more than " + std::to_string(max_skipped_kinds) + " kinds of entity that cannot be drawn");
-      ++out_.skipped[g.value];
+      const auto kind = out_.skipped.find(g.value);
+      if (kind != out_.skipped.end()) {
+        ++kind->second;
+      } else {
+        if (out_.skipped.size() == max_skipped_kinds)
+          fail(g.line, "more than " + std::to_string(max_skipped_kinds) + " kinds of entity that cannot be drawn");
+        // A node of the map and the name beyond what a string holds in place.
+        constexpr std::size_t node = sizeof(std::pair<const std::string, int>) + 32;
+        sink_.kept(node + (g.value.size() > 15 ? g.value.size() + 1 : 0), g.line);
+        out_.skipped.emplace(g.value, 1);
+      }
     }
     kind_ = g.value;
     counted_ = kind_ == "LWPOLYLINE" || kind_ == "SPLINE";
@@ -216,6 +232,7 @@ class Scanner {
   bool ended_ = false;
   bool expect_section_name_ = false;
   bool header_ended_ = false;  // no section has begun since the HEADER ended
+  bool header_reopened_ = false;  // in variables read on after the HEADER's ENDSEC
   std::string section_, setting_, block_, kind_;
   std::size_t section_line_ = 0, entity_line_ = 0;
   bool in_polyline_ = false;

@@ -53,6 +53,9 @@ class Text_Lines {
 class Group_Sink {
  public:
   virtual void group(const Group& g) = 0;
+  // What the scanner keeps of the file for good (the names of the kinds not drawn), as it keeps it;
+  // it may throw to refuse the file at `line`.
+  virtual void kept(std::size_t bytes, std::size_t line) = 0;
 
  protected:
   ~Group_Sink() = default;

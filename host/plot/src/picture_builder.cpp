@@ -136,7 +136,7 @@ void Color_Mapper::apply(const dxf::Rgb& color, MX_Rendition& rendition) {
 
 namespace {
 
-class Picture_Writer : public dxf::Drawing_Sink {
+class Picture_Writer : public dxf::Drawing_Sink, public dxf::Flatten_Progress {
  public:
   Picture_Writer(const Placed& placed, Color_Mapper& colors, MX_Renderer& renderer, Progress_Line& progress)
       : placed_(placed), colors_(colors), renderer_(renderer), progress_(progress) {}
@@ -159,6 +159,12 @@ class Picture_Writer : public dxf::Drawing_Sink {
     colors_.apply(dot.color, r);
     part_.add_dot(r, placed_.pixel(dot.at));
     flush_when_full();
+  }
+
+  void flattening(std::size_t points) override {
+    if (progress_.on())
+      progress_.show("drawing",
+                     std::to_string(drawn_) + " primitives, a curve of " + std::to_string(points) + " points");
   }
 
   void flush() {
@@ -188,7 +194,9 @@ void draw_drawing(const dxf::Dxf_File& file, const dxf::Flatten_Options& flatten
   const Placed placed{placement, area};
   Picture_Writer writer(placed, colors, renderer, progress);
   renderer.prepare();
-  file.draw(flatten, writer);
+  dxf::Flatten_Options told = flatten;
+  told.progress = &writer;
+  file.draw(told, writer);
   writer.flush();
   progress.end();
 }

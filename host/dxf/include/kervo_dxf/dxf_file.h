@@ -26,9 +26,19 @@ class Dxf_Error : public std::runtime_error {
   std::string detail_;
 };
 
+// How far the flattening of one long curve has come: told every few ten thousand points it makes.
+class Flatten_Progress {
+ public:
+  virtual void flattening(std::size_t points) = 0;
+
+ protected:
+  ~Flatten_Progress() = default;
+};
+
 struct Flatten_Options {
   double chord_tolerance = 0.01;     // largest distance of a chord from its curve, in drawing units
   double default_weight_mm = 0.25;   // for the lineweight "default"
+  Flatten_Progress* progress = nullptr;  // told while a long curve is flattened, when given
 };
 
 struct Dxf_Content;
@@ -51,6 +61,8 @@ class Dxf_File {
   static constexpr std::size_t max_inserted = 50'000'000;   // primitives INSERTs and their arrays add
   static constexpr std::size_t max_inserted_points = 100'000'000;  // their points: a LINE two, a polyline its vertices
   static constexpr std::size_t max_points = 20'000'000;     // points flattening adds to the curves' own
+  // Of a SPLINE or a hatch's spline edge: drawings use 2 to 5 or so, and a point costs the square of it.
+  static constexpr int max_spline_degree = 25;
   static constexpr std::size_t memory_budget = std::size_t{1} << 30;  // bytes the read entities may take
 
   // Both read the whole file and measure it with its blocks expanded; a file whose entities need more
