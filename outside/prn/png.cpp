@@ -68,7 +68,10 @@ void on_png_flush(png_structp png) {
 // Kept free of objects with destructors: libpng leaves it through longjmp on failure.
 bool encode_png(Png_Output& out, const Page& page, Row_Reader& rows, png_bytep rgb) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out, on_png_error, on_png_warning);
-  if (!png) return false;
+  if (!png) {
+    std::snprintf(out.message, sizeof out.message, "%s", std::strerror(ENOMEM));
+    return false;
+  }
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);

@@ -372,7 +372,7 @@ BOOL move_file(const std::string& from, const std::string& to, bool replace, boo
     int code = 0;
     if (keep && S_ISREG(info.st_mode))
       code = take_identity(written->descriptor, info);
-    else if (::fchmod(written->descriptor, kervo::saving::new_file_mode()) != 0)
+    else if (::fchmod(written->descriptor, kervo::saving::new_file_mode() | S_IWUSR) != 0)  // never read-only
       code = errno;
     if (code != 0) return fail(error_from_errno(code));
     if (::fstat(written->descriptor, &own) != 0) return fail(error_from_errno(errno));
