@@ -108,6 +108,7 @@ BEGIN_MESSAGE_MAP(CDlgDetailSetting, CDialog)
   ON_NOTIFY(NM_RELEASEDCAPTURE, drying_time_slider, &CDlgDetailSetting::OnReleasedcaptureDryingTime)
   ON_NOTIFY(NM_RELEASEDCAPTURE, feed_offset_slider, &CDlgDetailSetting::OnReleasedcaptureFeedOffset)
   ON_NOTIFY(NM_RELEASEDCAPTURE, paper_suction_slider, &CDlgDetailSetting::OnReleasedcaptureVacuum)
+  ON_MESSAGE(WM_HSCROLL, &CDlgDetailSetting::OnHScrollSlider)
   ON_EN_UPDATE(ink_density_edit, &CDlgDetailSetting::OnUpdateInkDensity)
   ON_EN_UPDATE(drying_time_edit, &CDlgDetailSetting::OnUpdateDryingTime)
   ON_EN_UPDATE(feed_offset_edit, &CDlgDetailSetting::OnUpdateFeedOffset)
@@ -273,6 +274,13 @@ void CDlgDetailSetting::OnReleasedcaptureVacuum(NMHDR*, LRESULT* result) {
   if (result) *result = 0;
 }
 
+// A slider moved with the keys is moved as much as one dragged, which releases its capture too.
+LRESULT CDlgDetailSetting::OnHScrollSlider(WPARAM, LPARAM slider) {
+  if (reinterpret_cast<HWND>(slider) == m_paperSuctionSlider.GetSafeHwnd() && slider != 0)
+    m_paperSuction = m_paperSuctionSlider.GetPos();
+  return 0;
+}
+
 void CDlgDetailSetting::OnOutofmemoryInkDensity(NMHDR*, LRESULT* result) {
   if (result) *result = 0;
 }
@@ -302,10 +310,6 @@ void CDlgDetailSetting::OnEditupdatePlatenGap() { UpdateData(TRUE); }
 
 void CDlgDetailSetting::OnOK() {
   if (!UpdateData(TRUE)) return;
-  // A keyboard move of the suction slider releases no capture; a slider left where it was shown
-  // keeps the value.
-  const int32_t suction = m_paperSuctionSlider.GetPos();
-  if (suction != std::clamp(m_paperSuction, suction_low, suction_high)) m_paperSuction = suction;
   CurrentPaperValues.roll_tension = m_rollTension;
   CurrentPaperValues.feed_offset = m_feedOffset;
   CurrentPaperValues.ink_density = m_inkDensity;

@@ -48,6 +48,7 @@ class CDlgDetailSetting : public CDialog {
   afx_msg void OnReleasedcaptureDryingTime(NMHDR* header, LRESULT* result);
   afx_msg void OnReleasedcaptureFeedOffset(NMHDR* header, LRESULT* result);
   afx_msg void OnReleasedcaptureVacuum(NMHDR* header, LRESULT* result);
+  afx_msg LRESULT OnHScrollSlider(WPARAM code, LPARAM slider);
   afx_msg void OnUpdateInkDensity();
   afx_msg void OnUpdateDryingTime();
   afx_msg void OnUpdateFeedOffset();

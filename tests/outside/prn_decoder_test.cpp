@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdarg>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,8 +16,76 @@
 #include <functional>
 #include <random>
 #include <sstream>
+#include <string_view>
 
 #include "kervo_prn.h"
+
+namespace {
+// Set by a test: what the system does with a picture's temporary file ("*.tmp").
+struct Temporary_Calls {
+  std::string victim;          // when set, a link to it, then a file of another, lie at the first two names tried
+  std::string planted;         // the name of that file
+  int planted_count = 0;
+  int signal_inside_creation;  // raised from inside the call that creates it
+  bool full_disk;              // every write into it fails
+  int writes;
+  mode_t access_while_written;  // what its mode grants group and others at any write
+} calls;
+
+bool is_temporary(int descriptor) {
+  char link[64], target[PATH_MAX];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+  const ssize_t n = ::readlink(link, target, sizeof target - 1);
+  return n > 4 && std::string_view(target, static_cast<size_t>(n)).ends_with(".tmp");
+}
+
+int open_temporary(const char* path, int flags, va_list rest) {
+  const bool has_mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+  const mode_t mode = has_mode ? static_cast<mode_t>(va_arg(rest, int)) : 0;
+  const bool creates_temporary = (flags & O_CREAT) && std::string_view(path).ends_with(".tmp");
+  if (creates_temporary && !calls.victim.empty() && calls.planted_count < 2) {
+    if (calls.planted_count++ == 0) {
+      (void)::symlink(calls.victim.c_str(), path);
+    } else {
+      calls.planted = path;
+      const int other = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_CREAT | O_EXCL, 0644));
+      (void)::syscall(SYS_write, other, "another's", 9);
+      ::close(other);
+    }
+  }
+  const int descriptor = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+  if (descriptor >= 0 && creates_temporary && calls.signal_inside_creation) ::raise(calls.signal_inside_creation);
+  return descriptor;
+}
+}  // namespace
+
+// Every open and write of the program, the picture writer's among them, passes through here.
+extern "C" int open(const char* path, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  const int descriptor = open_temporary(path, flags, rest);
+  va_end(rest);
+  return descriptor;
+}
+extern "C" int open64(const char* path, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  const int descriptor = open_temporary(path, flags, rest);
+  va_end(rest);
+  return descriptor;
+}
+extern "C" ssize_t write(int descriptor, const void* bytes, size_t count) {
+  struct stat info {};
+  if (is_temporary(descriptor) && ::fstat(descriptor, &info) == 0) {
+    ++calls.writes;
+    calls.access_while_written |= info.st_mode & 077;
+    if (calls.full_disk) {
+      errno = ENOSPC;
+      return -1;
+    }
+  }
+  return ::syscall(SYS_write, descriptor, bytes, count);
+}
 
 namespace kervo::test {
 namespace {
@@ -303,6 +378,7 @@ class Files : public ::testing::Test {
     dir_ = fs::path(KERVO_TEST_DIR) / "scratch" / (std::string("prn_") + info->name() + "_" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
+    calls = {};
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -326,6 +402,12 @@ class Files : public ::testing::Test {
   }
   std::string out() const { return slurp(dir_ / "out"); }
   std::string err() const { return slurp(dir_ / "err"); }
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir_)) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
 
   fs::path dir_;
 };
@@ -389,6 +471,108 @@ TEST_F(Files, PngReplacesTheNameThroughAFileOfItsOwn) {
   for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"page.png", "page.png.part", "victim"}));
+}
+
+// A picture replaced keeps its mode, and its owner and group where the user may set them, and is
+// never readable by more than that while it is written.
+TEST_F(Files, PngKeepsWhatThePictureItReplacesKept) {
+  struct Case {
+    mode_t mode;
+    uid_t owner;  // root's unless set
+    gid_t group;
+  } const cases[] = {{0640, 0, 0}, {0600, 0, 0}, {0600, 4321, 4322}};
+  const fs::path png = dir_ / "page.png";
+  for (const Case& c : cases) {
+    if (c.owner != 0 && ::geteuid() != 0) continue;  // giving files to other users takes root
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.owner));
+    std::ofstream(png) << "old";
+    ASSERT_EQ(::chmod(png.c_str(), c.mode), 0);
+    if (c.owner != 0) {
+      ASSERT_EQ(::chown(png.c_str(), c.owner, c.group), 0);
+    }
+    calls = {};
+    const mode_t mask = ::umask(022);
+    prn::write_png(good_job(), png.string());
+    ::umask(mask);
+    struct stat after {};
+    ASSERT_EQ(::lstat(png.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    if (c.owner != 0) {
+      EXPECT_EQ(after.st_uid, c.owner);
+      EXPECT_EQ(after.st_gid, c.group);
+    }
+    EXPECT_GT(calls.writes, 0);
+    EXPECT_EQ(calls.access_while_written & ~c.mode, 0u);
+    EXPECT_EQ(slurp(png).substr(1, 3), "PNG");
+    fs::remove(png);
+  }
+}
+
+// A full disk is told as the system tells it, and leaves the picture that was there as it was.
+TEST_F(Files, PngOnAFullDiskSaysSoAndLeavesNothing) {
+  const fs::path png = dir_ / "page.png";
+  std::ofstream(png) << "old";
+  calls.full_disk = true;
+  try {
+    prn::write_png(good_job(), png.string());
+    ADD_FAILURE() << "written";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot write " + png.string() + ": No space left on device");
+  }
+  EXPECT_EQ(names(), std::vector<std::string>{"page.png"});
+  EXPECT_EQ(slurp(png), "old");
+}
+
+// Nothing at a temporary name is written through: neither a link nor a file of another.
+TEST_F(Files, PngIsWrittenOnlyToAFileItCreated) {
+  const fs::path png = dir_ / "page.png";
+  std::ofstream(dir_ / "victim") << "victim";
+  calls.victim = (dir_ / "victim").string();
+  prn::write_png(good_job(), png.string());
+  EXPECT_EQ(calls.planted_count, 2);
+  EXPECT_EQ(slurp(dir_ / "victim"), "victim");
+  EXPECT_EQ(slurp(calls.planted), "another's");
+  EXPECT_EQ(slurp(png).substr(1, 3), "PNG");
+}
+
+// SIGINT or SIGTERM arriving while the temporary file is made waits until it is told to the
+// program, which then removes it.
+char noted_name[PATH_MAX];
+void remove_noted(int signal_number) {
+  if (noted_name[0]) ::unlink(noted_name);
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+TEST_F(Files, PngTemporaryFileIsToldBeforeASignalCanEndTheProgram) {
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::signal(signal_number, remove_noted);
+      calls.signal_inside_creation = signal_number;
+      prn::write_png(good_job(), (dir_ / "page.png").string(), [](const std::string& name) {
+        std::snprintf(noted_name, sizeof noted_name, "%s", name.c_str());
+      });
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_EQ(names(), std::vector<std::string>{});
+  }
+}
+
+// A name near the longest a name may be is cut between characters for the temporary name.
+TEST_F(Files, PngTemporaryNameIsCutBetweenCharacters) {
+  std::string file(241, 'c');
+  for (int i = 0; i < 7; ++i) file += "\u00e9";
+  static std::vector<std::string> noted;
+  noted.clear();
+  prn::write_png(good_job(), (dir_ / file).string(), [](const std::string& name) { noted.push_back(name); });
+  ASSERT_FALSE(noted.empty());
+  EXPECT_EQ(fs::path(noted[0]).filename().string().substr(0, 242), std::string(241, 'c') + ".");
+  EXPECT_EQ(names(), std::vector<std::string>{file});
 }
 
 TEST_F(Files, ToolPrintsHeaderAndWritesPng) {

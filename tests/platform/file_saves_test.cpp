@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string_view>
 
 #include "test_support.h"
 #include "win32_stand_in.h"
@@ -36,7 +38,28 @@ int open_and_signal(const char* path, int flags, va_list rest) {
     ::raise(signal_inside_creation);
   return descriptor;
 }
+
+// Set in a child: every write into a temporary file adds the access it then grants group and others.
+bool watch_writes = false;
+int temporary_writes = 0;
+mode_t access_while_written = 0;
+
+bool is_temporary(int descriptor) {
+  char link[64], target[PATH_MAX];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+  const ssize_t n = ::readlink(link, target, sizeof target - 1);
+  return n > 4 && std::string_view(target, static_cast<size_t>(n)).ends_with(".tmp");
+}
 }  // namespace
+
+extern "C" ssize_t write(int descriptor, const void* bytes, size_t count) {
+  struct stat info {};
+  if (watch_writes && is_temporary(descriptor) && ::fstat(descriptor, &info) == 0) {
+    ++temporary_writes;
+    access_while_written |= info.st_mode & 077;
+  }
+  return ::syscall(SYS_write, descriptor, bytes, count);
+}
 
 // Every open of the program, the stand-in's among them, passes through here.
 extern "C" int open(const char* path, int flags, ...) {
@@ -151,7 +174,8 @@ TEST_F(File_Saves, AReplacedFileKeepsItsModeAndANewOneGetsThatOfAnyNewFile) {
 }
 
 // Root keeps the owner and group of a file it saves; another user keeps a group of theirs, and a
-// file they may replace but cannot give away becomes theirs.
+// file they may replace but cannot give away becomes theirs, in its group where that is one of
+// theirs. A set-ID bit stays only with the owner or group it was set for.
 TEST_F(File_Saves, AReplacedFileKeepsItsOwnerAndGroupWhereTheUserMaySetThem) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users takes root";
   constexpr uid_t user = 4321, stranger = 4999;
@@ -161,13 +185,16 @@ TEST_F(File_Saves, AReplacedFileKeepsItsOwnerAndGroupWhereTheUserMaySetThem) {
     bool as_user;  // else as root
     uid_t owner;
     gid_t group;
+    mode_t mode;
     uid_t owner_after;
     gid_t group_after;
+    mode_t mode_after;
   };
   const Case cases[] = {
-      {"root, a user's file", false, user, other_group, user, other_group},
-      {"a user, a group of theirs", true, user, other_group, user, other_group},
-      {"a user, a stranger's file", true, stranger, stranger, user, own_group},
+      {"root, a user's file", false, user, other_group, 06770, user, other_group, 06770},
+      {"a user, a group of theirs", true, user, other_group, 0660, user, other_group, 0660},
+      {"a user, a stranger's file", true, stranger, stranger, 06666, user, own_group, 0666},
+      {"a user, a stranger's file in a group of theirs", true, stranger, other_group, 06670, user, other_group, 02670},
   };
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
   for (const Writer& writer : writers) {
@@ -175,7 +202,7 @@ TEST_F(File_Saves, AReplacedFileKeepsItsOwnerAndGroupWhereTheUserMaySetThem) {
       SCOPED_TRACE(std::string(writer.what) + ", " + c.what);
       put("kept", "old");
       ASSERT_EQ(::chown((dir_ / "kept").c_str(), c.owner, c.group), 0);
-      ASSERT_EQ(::chmod((dir_ / "kept").c_str(), 0660), 0);
+      ASSERT_EQ(::chmod((dir_ / "kept").c_str(), c.mode), 0);
       const int status = in_child([&] {
         const gid_t groups[] = {own_group, other_group};
         if (c.as_user && (::setgroups(2, groups) != 0 || ::setresgid(own_group, own_group, own_group) != 0 ||
@@ -187,11 +214,49 @@ TEST_F(File_Saves, AReplacedFileKeepsItsOwnerAndGroupWhereTheUserMaySetThem) {
       const struct stat after = status_of(dir_ / "kept");
       EXPECT_EQ(after.st_uid, c.owner_after);
       EXPECT_EQ(after.st_gid, c.group_after);
-      EXPECT_EQ(after.st_mode & 07777, 0660u);
+      EXPECT_EQ(after.st_mode & 07777, c.mode_after);
       EXPECT_EQ(read_file(dir_ / "kept"), "new");
       EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{"kept"});
     }
   }
+}
+
+// No one else may read what is saved over a private file while it is written.
+TEST_F(File_Saves, AFileIsPrivateFromItsFirstByte) {
+  for (const Writer& writer : writers) {
+    SCOPED_TRACE(writer.what);
+    put("private", "old");
+    ASSERT_EQ(::chmod((dir_ / "private").c_str(), 0600), 0);
+    const int status = in_child([&] {
+      ::umask(022);
+      watch_writes = true;
+      return writer.save(dir_ / "private", "new") && temporary_writes > 0 && access_while_written == 0;
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(status_of(dir_ / "private").st_mode & 07777, 0600u);
+  }
+}
+
+// What a file keeps goes to the file the driver wrote, never to another put at its name meanwhile,
+// and that other is not moved in its place.
+TEST_F(File_Saves, ReplaceFileWGivesWhatAFileKeepsOnlyToTheFileItWrote) {
+  put("kept", "old");
+  ASSERT_EQ(::chmod((dir_ / "kept").c_str(), 0600), 0);
+  put("victim", "victim");
+  ASSERT_EQ(::chmod((dir_ / "victim").c_str(), 0644), 0);
+  HANDLE file = CreateFileW(name("kept.0000beef.tmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD done = 0;
+  EXPECT_TRUE(WriteFile(file, "new", 3, &done, nullptr));
+  CloseHandle(file);
+  fs::rename(dir_ / "kept.0000beef.tmp", dir_ / "moved");
+  fs::create_hard_link(dir_ / "victim", dir_ / "kept.0000beef.tmp");
+  EXPECT_FALSE(ReplaceFileW(name("kept").c_str(), name("kept.0000beef.tmp").c_str(), nullptr, 0, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_ACCESS_DENIED});
+  EXPECT_EQ(status_of(dir_ / "victim").st_mode & 07777, 0644u);
+  EXPECT_EQ(read_file(dir_ / "kept"), "old");
+  EXPECT_EQ(read_file(dir_ / "victim"), "victim");
 }
 
 TEST_F(File_Saves, ReplaceFileWNeedsAFileToReplaceAndMovesOverAnythingElseAsMoveFileExWDoes) {
@@ -259,6 +324,20 @@ TEST_F(File_Saves, ASignalDuringTheCreationOfATemporaryFileLeavesNoFile) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
       EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{"mine.tmp"});
     }
+}
+
+// A program started with SIGINT or SIGTERM ignored (a script's background job) keeps it ignored.
+TEST_F(File_Saves, AnIgnoredSignalStaysIgnored) {
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    const int status = in_child([&] {
+      ::signal(signal_number, SIG_IGN);
+      kervo::win32::remove_temporary_files_on_signals();
+      struct sigaction after {};
+      return ::sigaction(signal_number, nullptr, &after) == 0 && after.sa_handler == SIG_IGN;
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
 }
 
 // ---- names --------------------------------------------------------------------------------------

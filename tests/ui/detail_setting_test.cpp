@@ -328,8 +328,10 @@ TEST_F(Paper_Config_Test, ValuesOutOfRangeAreShownAsPrintedAndOkStoresThat) {
     expect_shows(shown(), c.shown);
     EXPECT_EQ(CurrentPaperValues, c.stored);
   }
-  // Moved with the keyboard, or with the mouse to where it stands, the slider gives its position.
-  for (const auto& [steps, position] : {std::pair{"focus 1040\nkey left", 3}, {"drag 1040 4", 4}}) {
+  // Moved with the keyboard, also away and back, or with the mouse to where it stands, the slider
+  // gives its position.
+  for (const auto& [steps, position] :
+       {std::pair{"focus 1040\nkey left", 3}, {"focus 1040\nkey left\nkey right", 4}, {"drag 1040 4", 4}}) {
     SCOPED_TRACE(steps);
     win::clear_script();
     CurrentPaperValues = opening;

@@ -63,7 +63,9 @@ using Temporary_Note = void (*)(const std::string& name);
 // Writes a parsed job's page as an 8-bit RGB PNG; throws Format_Error when there is no page to show
 // and std::runtime_error when the file cannot be written. The picture is written to a new file of
 // its own beside `path` ("NAME.<8 hex digits>.tmp") and renamed over `path` when whole: a link at
-// `path` is replaced, not written through, and a failed write leaves what was at `path` as it was.
+// `path` is replaced, not written through, and a failed write leaves what was at `path` as it was
+// and says why (the system's text). A picture replaced keeps its mode, and its owner and group as far
+// as this user may set them, from the first byte written: no one else reads a private one meanwhile.
 void write_png(std::span<const uint8_t> data, const Job& job, const std::string& path, Temporary_Note note = nullptr);
 // The same for the first job of unparsed data.
 void write_png(std::span<const uint8_t> data, const std::string& path, Temporary_Note note = nullptr);

@@ -56,7 +56,8 @@ WIN32_API void remove_temporary_files_on_signals();
 // Saves `bytes` as the file at native_path, as every writer of the platform does: into a new file of
 // its own beside the name ("NAME.<8 hex digits>.tmp", NAME cut when the whole would be longer than
 // a name may be), renamed over the name. A regular file that was there hands on its mode, and its
-// owner and group as far as this user may set them; a new file gets the mode of any new file. 0 when
+// owner and group as far as this user may set them (a set-ID bit only with its owner or group); a
+// new file gets the mode of any new file. The new file has them before its first byte. 0 when
 // saved; else the errno, with failed_step "written" or "replaced", and the name as it was.
 WIN32_API int save_file(const std::string& native_path, std::string_view bytes, const char** failed_step);
 

@@ -239,7 +239,8 @@ typedef OVERLAPPED* LPOVERLAPPED;
 extern "C++" {
 // CREATE_ALWAYS and OPEN_ALWAYS set ERROR_ALREADY_EXISTS when the file was there, else no error.
 // A file created with FILE_ATTRIBUTE_TEMPORARY is removed if the host program is interrupted before
-// it is moved to its own name or deleted; it is never read-only, whatever the umask.
+// it is moved to its own name or deleted; it is never read-only, whatever the umask, and no one but
+// this user has access to it until it is moved, when it takes on the mode it keeps there.
 WIN32_API HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTRIBUTES security,
                              DWORD creation, DWORD flags_and_attributes, HANDLE template_file);
 // Reads until the count is done or the file ends; writes the whole count unless an error stops it.
@@ -255,8 +256,11 @@ WIN32_API BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMAT
 // A move within one file system only; a name is replaced only with MOVEFILE_REPLACE_EXISTING.
 WIN32_API BOOL MoveFileExW(LPCWSTR existing, LPCWSTR new_name, DWORD flags);
 // Moves the replacement to the name of the replaced file, which must be there (else
-// ERROR_FILE_NOT_FOUND), and is replaced as by MoveFileExW; a regular file hands its mode to the
-// replacement, and its owner and group as far as this user may set them. No backup, no flags.
+// ERROR_FILE_NOT_FOUND), and is replaced as by MoveFileExW. A temporary file this program created
+// takes on a regular replaced file's mode, and its owner and group as far as this user may set them
+// (a set-ID bit only with its owner or group), through the handle that wrote it; it is refused
+// (ERROR_ACCESS_DENIED) when another file lies at its name. Any other file moves as it is. No
+// backup, no flags.
 WIN32_API BOOL ReplaceFileW(LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude,
                             LPVOID reserved);
 WIN32_API BOOL DeleteFileW(LPCWSTR path);

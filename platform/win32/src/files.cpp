@@ -34,6 +34,26 @@ std::map<HANDLE, std::shared_ptr<File>>& files() {
   static auto* table = new std::map<HANDLE, std::shared_ptr<File>>;
   return *table;
 }
+// Temporary files this program created, by native path, kept open from creation until they are
+// moved or deleted: what they keep is given through the descriptor that wrote them, never to
+// whatever may lie at their name meanwhile.
+std::map<std::string, std::shared_ptr<File>>& created_temporaries() {
+  static auto* table = new std::map<std::string, std::shared_ptr<File>>;
+  return *table;
+}
+std::shared_ptr<File> created_temporary(const std::string& native) {
+  std::lock_guard lock(files_mutex);
+  auto it = created_temporaries().find(native);
+  return it == created_temporaries().end() ? nullptr : it->second;
+}
+void drop_created_temporary(const std::string& native) {
+  std::shared_ptr<File> file;
+  std::lock_guard lock(files_mutex);
+  if (auto it = created_temporaries().find(native); it != created_temporaries().end()) {
+    file = std::move(it->second);
+    created_temporaries().erase(it);
+  }
+}
 // Handle values are multiples of four as Windows gives them, never handed out twice, so a closed
 // handle stays invalid.
 uintptr_t last_handle = 0;
@@ -91,10 +111,10 @@ struct Opened {
 };
 
 // Never through a link at the name, never waiting on a FIFO; only a regular file is kept.
-Opened open_regular(const std::string& native, int flags) {
+Opened open_regular(const std::string& native, int flags, mode_t mode = 0666) {
   Opened opened;
   int descriptor;
-  do descriptor = ::open(native.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+  do descriptor = ::open(native.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, mode);
   while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) {
     opened.os_error = errno;
@@ -172,7 +192,8 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTR
   Opened opened;
   bool existed = false;
   switch (creation) {
-    case CREATE_NEW: opened = open_regular(native, mode | O_CREAT | O_EXCL); break;
+    // A temporary file is this user's alone until it is moved to its name and given its mode there.
+    case CREATE_NEW: opened = open_regular(native, mode | O_CREAT | O_EXCL, temporary ? 0600 : 0666); break;
     case OPEN_EXISTING: opened = open_regular(native, mode); break;
     case TRUNCATE_EXISTING:
       opened = open_regular(native, mode);
@@ -181,7 +202,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTR
     default:
       // Created anew, or else opened as it is: which of the two happened is the last error.
       for (int attempt = 0; attempt < always_attempts; ++attempt) {
-        opened = open_regular(native, mode | O_CREAT | O_EXCL);
+        opened = open_regular(native, mode | O_CREAT | O_EXCL, temporary ? 0600 : 0666);
         if (opened.os_error != EEXIST) break;
         opened = open_regular(native, mode);
         if (creation == CREATE_ALWAYS) truncate_opened(opened);
@@ -202,8 +223,13 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTR
     if (::fstat(opened.descriptor, &info) == 0 && !(info.st_mode & S_IWUSR))
       (void)::fchmod(opened.descriptor, (info.st_mode & 07777) | S_IWUSR);
   }
+  auto file = std::make_shared<File>(opened.descriptor, can_read, can_write);
+  if (temporary && !existed) {
+    std::lock_guard lock(files_mutex);
+    created_temporaries()[native] = file;
+  }
   held.reset();
-  HANDLE handle = add_file(std::make_shared<File>(opened.descriptor, can_read, can_write));
+  HANDLE handle = add_file(std::move(file));
   SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return handle;
 }
@@ -326,8 +352,10 @@ DWORD name_error(const std::string& native, int code) {
 
 namespace {
 
-// MoveFileExW, and ReplaceFileW once the replacement has taken on what it keeps. A regular file at
-// `to` hands its mode, owner and group to the file moved when `keep` is set.
+// MoveFileExW, and ReplaceFileW (`keep`): a regular file at `to` hands its mode, owner and group to
+// the file moved. A temporary file this program created gets them through the descriptor that
+// wrote it, or else the mode any new file gets, and is moved only while it is still at its name; a
+// file of another making moves as it is.
 BOOL move_file(const std::string& from, const std::string& to, bool replace, bool keep) {
   struct stat info {};
   if (const int code = look_at(from, info)) return fail(name_error(from, code));
@@ -338,20 +366,28 @@ BOOL move_file(const std::string& from, const std::string& to, bool replace, boo
   } else if (keep) {
     return fail(name_error(to, target));
   }
-  if (keep && S_ISREG(info.st_mode)) {
-    Opened moved = open_regular(from, O_RDONLY);
-    if (moved.descriptor < 0) return fail(moved.os_error == 0 ? ERROR_ACCESS_DENIED : name_error(from, moved.os_error));
-    const int code = take_identity(moved.descriptor, info);
-    ::close(moved.descriptor);
+  const std::shared_ptr<File> written = created_temporary(from);
+  struct stat own {};
+  if (written) {
+    int code = 0;
+    if (keep && S_ISREG(info.st_mode))
+      code = take_identity(written->descriptor, info);
+    else if (::fchmod(written->descriptor, kervo::saving::new_file_mode() | S_IWUSR) != 0)  // never read-only
+      code = errno;
     if (code != 0) return fail(error_from_errno(code));
+    if (::fstat(written->descriptor, &own) != 0) return fail(error_from_errno(errno));
   }
   // Without replacing, a name that appears meanwhile is kept all the same.
   const Held_Signals held;
+  struct stat at_name {};
+  if (written && (::lstat(from.c_str(), &at_name) != 0 || at_name.st_dev != own.st_dev || at_name.st_ino != own.st_ino))
+    return fail(ERROR_ACCESS_DENIED);  // another file put at the name is not moved in its place
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), replace ? 0 : RENAME_NOREPLACE) != 0) {
     const int code = errno;
     return fail(code == EEXIST ? ERROR_ALREADY_EXISTS : code == EXDEV ? ERROR_NOT_SAME_DEVICE : name_error(to, code));
   }
   forget_temporary_file(from);
+  drop_created_temporary(from);
   return TRUE;
 }
 
@@ -381,6 +417,7 @@ BOOL DeleteFileW(LPCWSTR path) {
   const Held_Signals held;
   if (::unlink(native.c_str()) != 0) return fail(name_error(native, errno));
   forget_temporary_file(native);
+  drop_created_temporary(native);
   return TRUE;
 }
 

@@ -1,9 +1,7 @@
 // Temporary files of this process that are still under their temporary name, removed when SIGINT
 // or SIGTERM ends it. The table is fixed, so the signal handler needs no allocation. And the save
 // that every writer of the platform makes through such a file.
-#include <fcntl.h>
 #include <limits.h>
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <random>
 
 #include "internal.h"
 #include "win32_stand_in.h"
@@ -60,76 +57,17 @@ void kervo::win32::remove_temporary_files_on_signals() {
   sigemptyset(&action.sa_mask);
   sigaddset(&action.sa_mask, SIGINT);
   sigaddset(&action.sa_mask, SIGTERM);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
-
-kervo::win32::Held_Signals::Held_Signals() {
-  sigset_t held;
-  sigemptyset(&held);
-  sigaddset(&held, SIGINT);
-  sigaddset(&held, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &held, &m_before);
-}
-
-kervo::win32::Held_Signals::~Held_Signals() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
-
-int kervo::win32::take_identity(int descriptor, const struct stat& replaced) {
-  struct stat own {};
-  if (::fstat(descriptor, &own) != 0) return errno;
-  if ((own.st_uid != replaced.st_uid || own.st_gid != replaced.st_gid) &&
-      ::fchown(descriptor, replaced.st_uid, replaced.st_gid) != 0 &&
-      ::fchown(descriptor, static_cast<uid_t>(-1), replaced.st_gid) != 0) {
-    // Neither owner nor group is this user's to give: the file stays theirs, as a new one would.
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    // A program started with the signal ignored (a background job of a script) keeps it ignored.
+    struct sigaction before {};
+    if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal_number, &action, nullptr);
   }
-  // Last, since a change of owner clears the set-user and set-group bits.
-  return ::fchmod(descriptor, replaced.st_mode & 07777) == 0 ? 0 : errno;
 }
 
 namespace {
 
-// "<name>.<8 hex digits>.tmp" beside the file, its name cut to leave room for the suffix when the
-// whole would be longer than a name may be.
-std::string temporary_name(const std::string& native_path, unsigned number) {
-  char suffix[16];
-  std::snprintf(suffix, sizeof suffix, ".%08x.tmp", number);
-  const size_t slash = native_path.rfind('/');
-  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-  const size_t room = NAME_MAX - std::strlen(suffix);
-  size_t end = native_path.size();
-  if (end - name_start > room) {
-    // Cut between characters, not inside one.
-    end = name_start + room;
-    while (end > name_start && (static_cast<unsigned char>(native_path[end]) & 0xC0) == 0x80) --end;
-  }
-  return native_path.substr(0, end) + suffix;
-}
-
-// A new file of this process's own beside `native_path`, created where no name was, so nothing of
-// anyone else's is opened, emptied or written through; in the table of temporary files from the
-// moment it exists.
-int create_beside(const std::string& native_path, std::string& temporary) {
-  constexpr int attempts = 64;
-  static std::mutex numbers_mutex;
-  static std::mt19937 numbers{std::random_device{}()};
-  for (int attempt = 0; attempt < attempts; ++attempt) {
-    {
-      std::lock_guard lock(numbers_mutex);
-      temporary = temporary_name(native_path, static_cast<unsigned>(numbers()));
-    }
-    const kervo::win32::Held_Signals held;
-    int descriptor;
-    do descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    while (descriptor < 0 && errno == EINTR);
-    if (descriptor >= 0) {
-      kervo::win32::note_temporary_file(temporary);
-      return descriptor;
-    }
-    if (errno != EEXIST) return -1;
-  }
-  errno = EEXIST;
-  return -1;
-}
+void note_temporary(const std::string& native_path) { kervo::win32::note_temporary_file(native_path); }
 
 int write_all(int descriptor, std::string_view bytes) {
   size_t done = 0;
@@ -147,12 +85,13 @@ int write_all(int descriptor, std::string_view bytes) {
 int kervo::win32::save_file(const std::string& native_path, std::string_view bytes, const char** failed_step) {
   *failed_step = "written";
   std::string temporary;
-  const int descriptor = create_beside(native_path, temporary);
+  const int descriptor = saving::create_beside(native_path, temporary, note_temporary);
   if (descriptor < 0) return errno;
-  struct stat replaced {};
-  int code = write_all(descriptor, bytes);
-  if (code == 0 && ::lstat(native_path.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
-    code = take_identity(descriptor, replaced);
+  // What the file keeps, from before its first byte: no one else reads it meanwhile.
+  const saving::Identity identity(native_path);
+  int code = identity.give(descriptor);
+  if (code == 0) code = write_all(descriptor, bytes);
+  if (code == 0) code = identity.give(descriptor);
   if (::close(descriptor) != 0 && code == 0) code = errno;
   const Held_Signals held;
   if (code == 0 && std::rename(temporary.c_str(), native_path.c_str()) != 0) {

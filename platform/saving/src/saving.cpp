@@ -1,0 +1,113 @@
+#include "kervo_saving.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <random>
+
+namespace kervo::saving {
+
+Held_Signals::Held_Signals() {
+  sigset_t held;
+  sigemptyset(&held);
+  sigaddset(&held, SIGINT);
+  sigaddset(&held, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &held, &m_before);
+}
+
+Held_Signals::~Held_Signals() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
+
+std::string temporary_name(const std::string& native_path, unsigned number) {
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, ".%08x.tmp", number);
+  const size_t slash = native_path.rfind('/');
+  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t room = NAME_MAX - std::strlen(suffix);
+  size_t end = native_path.size();
+  if (end - name_start > room) {
+    // Cut between characters, not inside one.
+    end = name_start + room;
+    while (end > name_start && (static_cast<unsigned char>(native_path[end]) & 0xC0) == 0x80) --end;
+  }
+  return native_path.substr(0, end) + suffix;
+}
+
+int create_beside(const std::string& native_path, std::string& temporary, Temporary_Note noted) {
+  constexpr int attempts = 64;
+  static std::mutex numbers_mutex;
+  static std::mt19937 numbers{std::random_device{}()};
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    {
+      std::lock_guard lock(numbers_mutex);
+      temporary = temporary_name(native_path, static_cast<unsigned>(numbers()));
+    }
+    const Held_Signals held;
+    int descriptor;
+    do descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    while (descriptor < 0 && errno == EINTR);
+    if (descriptor >= 0) {
+      if (noted) noted(temporary);
+      return descriptor;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+mode_t new_file_mode() {
+  // Read where the system shows it: setting the umask to learn it would change it for every thread.
+  mode_t mask = 022;
+  bool known = false;
+  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned value = 0;
+    while (!known && std::fgets(line, sizeof line, status))
+      known = std::sscanf(line, "Umask: %o", &value) == 1;
+    std::fclose(status);
+    mask = static_cast<mode_t>(value);
+  }
+  if (!known) {
+    static std::mutex mask_mutex;
+    std::lock_guard lock(mask_mutex);
+    mask = ::umask(022);
+    ::umask(mask);
+  }
+  return 0666 & ~mask;
+}
+
+int take_identity(int descriptor, const struct stat& replaced) {
+  struct stat own {};
+  if (::fstat(descriptor, &own) != 0) return errno;
+  if (own.st_uid != replaced.st_uid || own.st_gid != replaced.st_gid) {
+    if (::fchown(descriptor, replaced.st_uid, replaced.st_gid) != 0) {
+      // Not this user's to give away: the file stays theirs, as a new one would, in the replaced
+      // file's group where that is one of theirs.
+      (void)::fchown(descriptor, static_cast<uid_t>(-1), replaced.st_gid);
+    }
+    if (::fstat(descriptor, &own) != 0) return errno;
+  }
+  // Set-ID bits never carried to another owner or group, as a change of owner clears them; the
+  // mode last for that reason too.
+  mode_t mode = replaced.st_mode & 07777;
+  if (own.st_uid != replaced.st_uid) mode &= ~S_ISUID;
+  if (own.st_gid != replaced.st_gid) mode &= ~S_ISGID;
+  return ::fchmod(descriptor, mode) == 0 ? 0 : errno;
+}
+
+Identity::Identity(const std::string& native_path) {
+  m_replacing = ::lstat(native_path.c_str(), &m_replaced) == 0 && S_ISREG(m_replaced.st_mode);
+}
+
+int Identity::give(int descriptor) const {
+  if (m_replacing) return take_identity(descriptor, m_replaced);
+  return ::fchmod(descriptor, new_file_mode()) == 0 ? 0 : errno;
+}
+
+}  // namespace kervo::saving
