@@ -52,6 +52,10 @@ class Dxf_File {
   static constexpr std::size_t max_inserted_points = 100'000'000;  // their points: a LINE two, a polyline its vertices
   static constexpr std::size_t max_points = 20'000'000;     // points flattening adds to the curves' own
   static constexpr std::size_t memory_budget = std::size_t{1} << 30;  // bytes the read entities may take
+  // Pixels a plot may write drawing it (fills by their box, lines by length times width): twice 100 fills
+  // of the largest page at 720 dpi (ARCH E, 9.1e8 pixels), an hour or more of filling at the 2e7 to 6e7
+  // pixels a second the renderer fills at.
+  static constexpr double max_drawn_pixels = 2e11;
 
   // Both read the whole file and measure it with its blocks expanded; a file whose entities need more
   // than `budget` bytes is refused where they pass it, before they take it.
@@ -63,6 +67,11 @@ class Dxf_File {
   Drawing drawing(const Flatten_Options& options = {}) const;
   // The same, handed to `sink` a primitive at a time.
   void draw(const Flatten_Options& options, Drawing_Sink& sink) const;
+  // The pixels drawing it writes where a placement puts `pixels_per_unit` device pixels in a drawing unit
+  // and `pixels_per_mm` in a millimetre of paper (for line weights), estimated from above before
+  // anything is drawn; a drawing that asks for more than max_drawn_pixels is refused with the line of
+  // the entity or INSERT that passes them.
+  double pixels_to_draw(double pixels_per_unit, double pixels_per_mm, const Flatten_Options& options = {}) const;
   // What is drawn, with curves measured exactly; empty when nothing is.
   const Extents& extents() const;
 
