@@ -450,7 +450,6 @@ class Cost_Check {
   std::map<const Block*, Memo> works_;
 };
 
-
 // The exact box of a curve where `t` puts it; splines measured by their chords. Answers the points
 // a spline's flattening made beyond its control points.
 std::size_t add_extents(const Curve& curve, const Affine& t, double tolerance, Extents& e) {
