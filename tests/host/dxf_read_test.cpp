@@ -550,6 +550,11 @@ INSTANTIATE_TEST_SUITE_P(
                   1, 1e4 * (2892.0 * 4125 / 4 + (2892 + 4125) / 2.0), ""},
         Cost_Case{"thin_polyline_100x100", dxf(array_of("W", 100, 100), "", polyline_block(false)), 1, 1e4 * thin_line,
                   ""},
+        // A weight BYBLOCK is the drawing's heaviest, here 2.11 mm.
+        Cost_Case{"weight_by_block_is_the_heaviest",
+                  dxf(line(0, 0, 1, 0, "8\n0\n370\n211\n") + array_of("B", 100, 100), "",
+                      block("B", 0, 0, line(0, 0, 4000, 0, "8\n0\n370\n-2\n"))),
+                  1, (1e4 * 4000 + 1) * 2.11 * mm_360 + (1e4 + 1) * 2.11 * mm_360 * 2.11 * mm_360, ""},
         Cost_Case{"wide_polyline_100x100", dxf(array_of("W", 100, 100), "", polyline_block(true)), 1, 1e4 * wide_line,
                   "INSERT"}),
     [](const auto& info) { return std::string(info.param.name); });

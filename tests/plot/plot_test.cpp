@@ -378,10 +378,10 @@ TEST(PlotOutput, ProgressRunsFromReadingToTheLastRow) {
 }
 
 // A drawing that asks for more pixels than a plot may draw is refused once it is placed on the page,
-// before its first pixel: a block of a page-sized SOLID in 1,000 x 1,000 copies on A4 at 360 dpi.
+// before its first pixel: a block of a page-sized SOLID in 300 x 100 copies on A4 at 360 dpi.
 TEST(PlotLimits, ADrawingAskingMorePixelsThanAPlotMayDrawIsRefusedBeforeDrawing) {
   Scratch_Dir dir("page_fills");
-  std::string text = dxf_text("0\nINSERT\n8\n0\n2\nPAGE\n10\n0\n20\n0\n70\n1000\n71\n1000\n");
+  std::string text = dxf_text("0\nINSERT\n8\n0\n2\nPAGE\n10\n0\n20\n0\n70\n300\n71\n100\n");
   const std::size_t entities = text.find("0\nSECTION\n2\nENTITIES\n");
   text.insert(entities, "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nPAGE\n70\n0\n10\n0\n20\n0\n" +
                             solid_rectangle(0, 0, 210, 297, 7) + "0\nENDBLK\n8\n0\n0\nENDSEC\n");
