@@ -242,7 +242,7 @@ bool has_width(const Path& p) {
 
 bool bulged(const Vertex& from, Point to) { return from.bulge != 0 && !(from.p == to); }
 
-// What drawing the expanded drawing writes on the page, in device pixels, estimated from above and
+// The pixels drawing the expanded drawing writes on the page, estimated from above and
 // worked out per block before anything is drawn, so that a few copies of a page-sized fill or a few
 // billion copies of a line cannot keep a plot busy for weeks. Fills count their box (in their own
 // coordinates, times the determinant of what places them: never less than their area) and a pixel for
