@@ -251,7 +251,7 @@ bool bulged(const Vertex& from, Point to) { return from.bulge != 0 && !(from.p =
 // and a spline's excess over its control polygon are not counted); dots a square of their width.
 // Widths are the line's weight, at least a pixel, or its own width where that is wider; a weight that
 // comes from the INSERT (BYBLOCK, or BYLAYER on layer 0 in a block) is taken as the drawing's heaviest.
-// Hidden entities do not count where their layer is their own.
+// Hidden entities do not count where their layer is their own; what lies beyond the page counts as if on it.
 class Cost_Check {
  public:
   Cost_Check(const Dxf_Content& c, double pixels_per_unit, double pixels_per_mm, double default_weight_mm)
