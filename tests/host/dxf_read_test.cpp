@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -551,6 +552,138 @@ TEST(DxfLimits, SplinesMeasuredBeyondMaxPointsAreRefused) {
   EXPECT_NE(detail_of(text).find("curves flatten to more than " + std::to_string(Dxf_File::max_points)),
             std::string::npos)
       << detail_of(text);
+}
+
+// ---- what a drawing asks the page for -----------------------------------------------------------------
+
+// Device pixels in a millimetre at 360 dpi, for line weights.
+constexpr double mm_360 = 360 / 25.4;
+
+// A SOLID of 2,892 x 4,125 units: the printable area of A4 at 360 dpi, a pixel a unit.
+const std::string page_fill =
+    block("PAGE", 0, 0, "0\nSOLID\n8\n0\n10\n0\n20\n0\n11\n2892\n21\n0\n12\n0\n22\n4125\n13\n2892\n23\n4125\n");
+// Its box and a pixel for each unit of the box's sides.
+constexpr double page_fill_pixels = 2892.0 * 4125 + 2892 + 4125;
+
+// An INSERT of `name` in `cols` x `rows` copies, all in one place unless spaced, on `layer`.
+std::string array_of(const std::string& name, int cols, int rows, const std::string& extra = "",
+                     const std::string& layer = "0") {
+  return "0\nINSERT\n8\n" + layer + "\n2\n" + name + "\n10\n0\n20\n0\n" + extra + "70\n" + std::to_string(cols) +
+         "\n71\n" + std::to_string(rows) + "\n";
+}
+
+// The line of the first entity `text` begins with `start` on.
+std::size_t line_of(const std::string& text, const std::string& start) {
+  const std::size_t at = text.find("\n" + start);
+  return at == std::string::npos ? 0 : std::size_t(std::count(text.begin(), text.begin() + at, '\n')) + 1;
+}
+
+struct Asked {
+  double pixels = 0;    // the estimate, or the count a refusal names
+  std::size_t line = 0;  // where a refusal says the limit was passed; 0 when accepted
+  std::string detail;
+};
+
+Asked asked(const std::string& text, double pixels_per_unit, double pixels_per_mm = mm_360) {
+  const Dxf_File file = Dxf_File::parse(text, "cost.dxf");
+  try {
+    return {file.pixels_to_draw(pixels_per_unit, pixels_per_mm), 0, ""};
+  } catch (const Dxf_Error& e) {
+    Asked a{0, e.line(), e.detail()};
+    std::sscanf(e.detail().c_str(), "the drawing asks for %lf", &a.pixels);
+    return a;
+  }
+}
+
+const std::string refusal_end =
+    " pixels of drawing on this page, more than the " + std::to_string(std::int64_t(Dxf_File::max_drawn_pixels)) +
+    " a plot may draw";
+
+struct Cost_Case {
+  const char* name;
+  std::string text;
+  double pixels_per_unit;
+  double pixels;      // what is asked for
+  const char* where;  // the entity a refusal names, by how it begins; empty when accepted
+};
+
+class DxfCost : public ::testing::TestWithParam<Cost_Case> {};
+
+// Counted per block, copies times a block's pixels, without expanding anything.
+TEST_P(DxfCost, CountsWhatTheExpandedDrawingAsksAndRefusesPastTheLimit) {
+  const Cost_Case& c = GetParam();
+  const Asked a = asked(c.text, c.pixels_per_unit);
+  EXPECT_NEAR(a.pixels, c.pixels, c.pixels * 1e-9) << a.detail;
+  if (!*c.where) {
+    EXPECT_EQ(a.line, 0u) << a.detail;
+    EXPECT_LE(c.pixels, Dxf_File::max_drawn_pixels);
+    return;
+  }
+  EXPECT_GT(c.pixels, Dxf_File::max_drawn_pixels);
+  EXPECT_EQ(a.line, line_of(c.text, c.where)) << a.detail;
+  EXPECT_EQ(a.detail.rfind("the drawing asks for ", 0), 0u) << a.detail;
+  EXPECT_EQ(a.detail.substr(a.detail.find(" pixels")), refusal_end);
+}
+
+// Nested arrays: PAGE in 10 x 10, that in 10 x 10.
+const std::string nested = page_fill + block("A1", 0, 0, array_of("PAGE", 10, 10)) + block("A2", 0, 0, array_of("A1", 10, 10));
+// A line of 4,000 units 3,000 wide, and the same without its width (the default weight, 0.25 mm).
+std::string polyline_block(bool wide) {
+  return block("W", 0, 0,
+               std::string("0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n") + (wide ? "43\n3000\n" : "") +
+                   "10\n0\n20\n0\n10\n4000\n20\n0\n");
+}
+constexpr double weight_px = 0.25 * mm_360;
+constexpr double thin_line = 4000 * weight_px + weight_px * weight_px;
+// Its length and ends at the weight, and at its own width: (4,000 + 3,000) x 3,000 taken as 4,000 x 3,000
+// and twice 3,000 squared.
+constexpr double wide_line = thin_line + 4000.0 * 3000 + 2.0 * 3000 * 3000 + weight_px * weight_px;
+
+INSTANTIATE_TEST_SUITE_P(
+    Dxf, DxfCost,
+    ::testing::Values(
+        Cost_Case{"page_fill_10x10", dxf(array_of("PAGE", 10, 10), "", page_fill), 1, 100 * page_fill_pixels, ""},
+        Cost_Case{"page_fill_200x100", dxf(line(0, 0, 1, 1) + array_of("PAGE", 200, 100), "", page_fill), 1,
+                  2e4 * page_fill_pixels + std::sqrt(2.0) * weight_px + weight_px * weight_px, "INSERT"},
+        // The same at a tenth of the scale: the boxes a hundredth, their sides a tenth.
+        Cost_Case{"page_fill_200x100_small", dxf(array_of("PAGE", 200, 100), "", page_fill), 0.1,
+                  2e4 * (2892.0 * 4125 / 100 + (2892 + 4125) / 10.0), ""},
+        Cost_Case{"hidden_on_a_frozen_layer",
+                  dxf(array_of("PAGE", 200, 100, "", "HIDE"), layer("HIDE", 7, 1), page_fill), 1, 0, ""},
+        Cost_Case{"nested_10000", dxf(array_of("A2", 1, 1), "", nested), 1, 1e4 * page_fill_pixels, ""},
+        Cost_Case{"nested_200000", dxf(array_of("A2", 1, 1) + array_of("A2", 19, 1), "", nested), 1,
+                  2e5 * page_fill_pixels, "INSERT\n8\n0\n2\nA2\n10\n0\n20\n0\n70\n19"},
+        // Scaled by a half and turned: boxes by the determinant, sides by the stretch.
+        Cost_Case{"nested_scaled_turned",
+                  dxf(array_of("S", 100, 100), "", page_fill + block("S", 0, 0, array_of("PAGE", 1, 1, "41\n0.5\n42\n0.5\n50\n30\n"))),
+                  1, 1e4 * (2892.0 * 4125 / 4 + (2892 + 4125) / 2.0), ""},
+        Cost_Case{"thin_polyline_100x100", dxf(array_of("W", 100, 100), "", polyline_block(false)), 1, 1e4 * thin_line,
+                  ""},
+        // A weight BYBLOCK is the drawing's heaviest, here 2.11 mm.
+        Cost_Case{"weight_by_block_is_the_heaviest",
+                  dxf(line(0, 0, 1, 0, "8\n0\n370\n211\n") + array_of("B", 100, 100), "",
+                      block("B", 0, 0, line(0, 0, 4000, 0, "8\n0\n370\n-2\n"))),
+                  1, (1e4 * 4000 + 1) * 2.11 * mm_360 + (1e4 + 1) * 2.11 * mm_360 * 2.11 * mm_360, ""},
+        Cost_Case{"wide_polyline_100x100", dxf(array_of("W", 100, 100), "", polyline_block(true)), 1, 1e4 * wide_line,
+                  "INSERT"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The asks the limit is set between: 50 million short lines (the most INSERTs may add) fitted to the long
+// side of A0 at 720 dpi, and 25 million page fills at A4 360 dpi, a file of a few hundred bytes either.
+TEST(DxfCost, FiftyMillionShortLinesPassAndTwentyFiveMillionPageFillsDoNot) {
+#ifdef KERVO_DXF_SKIP_LONG_EXPANSION
+  GTEST_SKIP() << "reading measures every copy: minutes under the sanitizers; the normal build runs it";
+#endif
+  const std::string lines = dxf(array_of("L", 7071, 7071, "44\n1\n45\n1\n"), "", block("L", 0, 0, line(0, 0, 1, 0)));
+  const double a0_720 = 16768 * 2 / 7071.0, mm_720 = 720 / 25.4;
+  const Asked short_lines = asked(lines, a0_720, mm_720);
+  EXPECT_EQ(short_lines.line, 0u) << short_lines.detail;
+  const double one_line = a0_720 * 0.25 * mm_720 + 0.25 * mm_720 * 0.25 * mm_720;
+  EXPECT_NEAR(short_lines.pixels, 7071.0 * 7071 * one_line, short_lines.pixels * 1e-9);
+  const std::string fills = dxf(array_of("PAGE", 5000, 5000), "", page_fill);
+  const Asked page_fills = asked(fills, 1);
+  EXPECT_EQ(page_fills.line, line_of(fills, "INSERT"));
+  EXPECT_NEAR(page_fills.pixels, 25e6 * page_fill_pixels, page_fills.pixels * 1e-9);
 }
 
 // The limit on INSERTs is not one on size: a drawing of more plain entities than it, read from a file in

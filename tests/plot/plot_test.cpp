@@ -378,6 +378,29 @@ TEST(PlotOutput, ProgressRunsFromReadingToTheLastRow) {
   EXPECT_EQ(r.err.find('\n', error), r.err.size() - 1) << r.err;  // one line, the last
 }
 
+// A drawing that asks for more pixels than a plot may draw is refused once it is placed on the page,
+// before its first pixel: a block of a page-sized SOLID in 300 x 100 copies on A4 at 360 dpi.
+TEST(PlotLimits, ADrawingAskingMorePixelsThanAPlotMayDrawIsRefusedBeforeDrawing) {
+  Scratch_Dir dir("page_fills");
+  std::string text = dxf_text("0\nINSERT\n8\n0\n2\nPAGE\n10\n0\n20\n0\n70\n300\n71\n100\n");
+  const std::size_t entities = text.find("0\nSECTION\n2\nENTITIES\n");
+  text.insert(entities, "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nPAGE\n70\n0\n10\n0\n20\n0\n" +
+                            solid_rectangle(0, 0, 210, 297, 7) + "0\nENDBLK\n8\n0\n0\nENDSEC\n");
+  const std::size_t line = std::count(text.begin(), text.begin() + text.find("0\nINSERT"), '\n') + 1;
+  const fs::path drawing = write_file(dir / "fills.dxf", text);
+  const Run_Result r = run(dir.path(), {"--media", "A4_Roll_Paper_Portrait", "--resolution", "360", "--output",
+                                        (dir / "fills.prn").string(), drawing.string()});
+  EXPECT_EQ(r.exit_code, 1);
+  const std::string start = "kervo-plot: " + drawing.string() + ":" + std::to_string(line) + ": the drawing asks for ";
+  EXPECT_EQ(r.err.rfind(start, 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(" pixels of drawing on this page, more than the 200000000000 a plot may draw\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
+  EXPECT_FALSE(fs::exists(dir / "fills.prn"));
+  EXPECT_FALSE(fs::exists(dir / "fills.prn.part"));
+}
+
 TEST(PlotOutput, WithoutOutputTheDataGoesBesideAsDrawingNameDotPrn) {
   Scratch_Dir dir("default");
   const fs::path drawing = write_file(dir / "part.dxf", dxf_text(solid_rectangle(0, 0, 10, 10, 3)));

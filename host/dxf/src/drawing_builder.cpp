@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <numbers>
 #include <string>
 #include <variant>
 #include <vector>
@@ -241,6 +242,214 @@ bool has_width(const Path& p) {
 
 bool bulged(const Vertex& from, Point to) { return from.bulge != 0 && !(from.p == to); }
 
+// The pixels drawing the expanded drawing writes on the page, estimated from above and
+// worked out per block before anything is drawn, so that a few copies of a page-sized fill or a few
+// billion copies of a line cannot keep a plot busy for weeks. Fills count their box (in their own
+// coordinates, times the determinant of what places them: never less than their area) and a pixel for
+// each unit of its sides (the rows even a thin one walks); strokes their length times their width,
+// and a square of their width for the ends of each piece as it is written (a curve's flattened chords
+// and a spline's excess over its control polygon are not counted); dots a square of their width.
+// Widths are the line's weight, at least a pixel, or its own width where that is wider; a weight that
+// comes from the INSERT (BYBLOCK, or BYLAYER on layer 0 in a block) is taken as the drawing's heaviest.
+// Hidden entities do not count where their layer is their own; what lies beyond the page counts as if on it.
+class Cost_Check {
+ public:
+  Cost_Check(const Dxf_Content& c, double pixels_per_unit, double pixels_per_mm, double default_weight_mm)
+      : c_(c), scale_(pixels_per_unit), pixels_per_mm_(pixels_per_mm), default_weight_mm_(default_weight_mm) {
+    heaviest_mm_ = default_weight_mm;
+    auto heavier = [&](int weight) { heaviest_mm_ = std::max(heaviest_mm_, weight / 100.0); };
+    for (const auto& [name, layer] : c_.layers) heavier(layer.weight);
+    for (const Attr& a : c_.line_attrs) heavier(a.weight);
+    for (const Entity& e : c_.entities) heavier(e.attr.weight);
+    for (const auto& [name, block] : c_.blocks)
+      for (const Entity& e : block.entities) heavier(e.attr.weight);
+  }
+
+  double run() {
+    double total = 0;
+    std::size_t line = 0;
+    auto add = [&](double pixels, std::size_t at) {
+      total += pixels;
+      if (!line && total > Dxf_File::max_drawn_pixels) line = at;
+    };
+    std::vector<double> line_pixels;  // a pixel of a kept LINE's length, and its ends, by its attributes
+    std::vector<double> end_pixels;
+    for (const Attr& a : c_.line_attrs) {
+      const bool hidden = hidden_by(a.layer, false);
+      const double px = width_px(a, false);
+      line_pixels.push_back(hidden ? 0 : px * scale_);
+      end_pixels.push_back(hidden ? 0 : px * px);
+    }
+    std::size_t kept = 0;
+    auto entity = c_.entities.begin();
+    for (const Run& run : c_.runs) {
+      for (std::size_t i = 0; i < run.count; ++i) {
+        if (run.lines) {
+          const Line_Entity& l = c_.lines[kept++];
+          const double dx = l.to.x - l.from.x, dy = l.to.y - l.from.y;
+          add(std::sqrt(dx * dx + dy * dy) * line_pixels[l.attr] + end_pixels[l.attr], l.line);
+          continue;
+        }
+        const Entity& e = *entity++;
+        add(work_of(e, false).pixels(scale_), e.line);
+      }
+    }
+    if (line)
+      throw Dxf_Error(c_.name, line,
+                      "the drawing asks for " + count_text(total) + " pixels of drawing on this page, more than the " +
+                          count_text(Dxf_File::max_drawn_pixels) + " a plot may draw");
+    return total;
+  }
+
+ private:
+  // The parts of the estimate, each growing its own way with the transform that places it.
+  struct Work {
+    double area = 0;    // square units, by the determinant
+    double square = 0;  // square units, by the square of the stretch (the most a length grows by)
+    double length = 0;  // units times pixels, by the stretch
+    double fixed = 0;   // square pixels
+    void add(const Work& w) {
+      area += w.area;
+      square += w.square;
+      length += w.length;
+      fixed += w.fixed;
+    }
+    Work placed(const Affine& t, double copies) const {
+      const double q = t.a * t.a + t.b * t.b + t.c * t.c + t.d * t.d, det = t.a * t.d - t.b * t.c;
+      const double stretch = std::sqrt((q + std::sqrt(std::max(q * q - 4 * det * det, 0.0))) / 2);
+      return {copies * area * std::abs(det), copies * square * stretch * stretch, copies * length * stretch,
+              copies * fixed};
+    }
+    double pixels(double scale) const { return (area + square) * scale * scale + length * scale + fixed; }
+  };
+
+  bool hidden_by(const std::string& layer_name, bool insert) const {
+    const auto it = c_.layers.find(layer_name);
+    return it != c_.layers.end() && (it->second.frozen || (it->second.off && !insert));
+  }
+
+  // As the flattening resolves it; what a block's entity takes from its INSERT is the heaviest.
+  double width_px(const Attr& a, bool in_block) const {
+    int w = a.weight;
+    if (w == -1) {
+      if (in_block && a.layer == "0") return heaviest_px();
+      const auto it = c_.layers.find(a.layer);
+      w = it != c_.layers.end() && it->second.weight >= 0 ? it->second.weight : -3;
+    }
+    if (w == -2 && in_block) return heaviest_px();
+    return px_of(w < 0 ? default_weight_mm_ : w / 100.0);
+  }
+  double heaviest_px() const { return px_of(heaviest_mm_); }
+  double px_of(double weight_mm) const { return std::max(weight_mm * pixels_per_mm_, 1.0); }
+
+  // The entity where its own coordinates place it in its block (or the drawing); `in_block`: its layer
+  // 0 stands for its INSERT's.
+  Work work_of(const Entity& e, bool in_block) {
+    const bool inherits = in_block && e.attr.layer == "0";
+    if (const auto* ins = std::get_if<Insert>(&e.shape)) {
+      if (!inherits && hidden_by(e.attr.layer, true)) return {};
+      const Affine place = e.ocs * Affine::rotation(ins->angle) * Affine::scaling(ins->sx, ins->sy);
+      return block_work(ins->block).placed(place, double(ins->rows) * ins->cols);
+    }
+    if (!inherits && hidden_by(e.attr.layer, false)) return {};
+    const double px = width_px(e.attr, in_block);
+    Work w;
+    if (const auto* curve = std::get_if<Curve>(&e.shape)) stroke(*curve, px, w);
+    if (const auto* fill = std::get_if<Fill>(&e.shape)) {
+      Extents box;
+      for (const auto& ring : fill->rings)
+        for (const Curve& piece : ring) add_box(piece, box);
+      w.area = box.width() * box.height();
+      w.length = box.width() + box.height();
+    }
+    if (std::holds_alternative<Dot_Shape>(e.shape)) w.fixed = px * px;
+    return w.placed(e.ocs, 1);
+  }
+
+  Work block_work(const std::string& name) {
+    const auto block = c_.blocks.find(name);
+    if (block == c_.blocks.end()) return {};  // reported when it is drawn
+    const auto [it, first] = works_.try_emplace(&block->second);
+    if (!first) return it->second.done ? it->second.work : Work{};  // one inserting itself is reported when drawn
+    Work work;
+    for (const Entity& e : block->second.entities) work.add(work_of(e, true));
+    works_[&block->second] = {work, true};
+    return work;
+  }
+
+  static void stroke(const Curve& curve, double px, Work& w) {
+    if (const auto* path = std::get_if<Path>(&curve)) {
+      const std::size_t n = path->v.size();
+      const std::size_t pieces = path->closed && n > 1 ? n : n - (n > 0);
+      const bool wide = has_width(*path);
+      bool constant = true;
+      for (const Vertex& v : path->v) constant = constant && v.w0 == path->v[0].w0 && v.w1 == path->v[0].w0;
+      for (std::size_t i = 0; i < pieces; ++i) {
+        const Vertex& from = path->v[i];
+        const Point to = path->v[(i + 1) % n].p;
+        const double length = piece_length(from, to);
+        w.length += length * px;
+        w.fixed += px * px;
+        if (!wide) continue;
+        // (length + width) x width, the width at most the weight and the own width together.
+        const double own = std::abs(constant ? path->v[0].w0 : (from.w0 + from.w1) / 2);
+        w.square += length * own + 2 * own * own;
+        w.fixed += px * px;
+      }
+      if (pieces == 0) w.fixed += px * px;
+      return;
+    }
+    double length = 0;
+    std::size_t pieces = 1;
+    if (const auto* arc = std::get_if<Arc_Shape>(&curve)) {
+      const Elliptic_Arc& a = arc->arc;
+      const double q = a.u.x * a.u.x + a.u.y * a.u.y + a.v.x * a.v.x + a.v.y * a.v.y;
+      const double det = a.u.x * a.v.y - a.u.y * a.v.x;
+      const double radius = std::sqrt((q + std::sqrt(std::max(q * q - 4 * det * det, 0.0))) / 2);
+      length = std::min(std::abs(a.t1 - a.t0), 2 * std::numbers::pi) * radius;
+    } else {
+      const auto& control = std::get<Nurbs>(curve).control;
+      for (std::size_t i = 1; i < control.size(); ++i)
+        length += std::hypot(control[i].x - control[i - 1].x, control[i].y - control[i - 1].y);
+      pieces = std::max<std::size_t>(control.size(), 2) - 1;
+    }
+    w.length += length * px;
+    w.fixed += double(pieces) * px * px;
+  }
+
+  static double piece_length(const Vertex& from, Point to) {
+    const double chord = std::hypot(to.x - from.p.x, to.y - from.p.y);
+    if (!bulged(from, to)) return chord;
+    const double half_sweep = 2 * std::atan(std::abs(from.bulge));
+    return chord * half_sweep / std::sin(half_sweep);
+  }
+
+  static void add_box(const Curve& curve, Extents& box) {
+    if (const auto* path = std::get_if<Path>(&curve)) {
+      const std::size_t n = path->v.size();
+      for (std::size_t i = 0; i < n; ++i) {
+        box.add(path->v[i].p);
+        const Point to = path->v[(i + 1) % n].p;
+        if ((i + 1 < n || path->closed) && bulged(path->v[i], to))
+          add_arc_extents(bulge_arc(path->v[i].p, to, path->v[i].bulge), box);
+      }
+    } else if (const auto* arc = std::get_if<Arc_Shape>(&curve)) {
+      add_arc_extents(arc->arc, box);
+    } else {
+      for (Point p : std::get<Nurbs>(curve).control) box.add(p);
+    }
+  }
+
+  struct Memo {
+    Work work;
+    bool done = false;
+  };
+
+  const Dxf_Content& c_;
+  double scale_, pixels_per_mm_, default_weight_mm_, heaviest_mm_;
+  std::map<const Block*, Memo> works_;
+};
+
 // The exact box of a curve where `t` puts it; splines measured by their chords. Answers the points
 // a spline's flattening made beyond its control points.
 std::size_t add_extents(const Curve& curve, const Affine& t, double tolerance, Extents& e) {
@@ -463,6 +672,11 @@ void expand_blocks(Dxf_Content& content, Load_Progress* progress) {
   Walker<Measure>(content, measure).run();
   if (progress) progress->measuring(measure.count);
   content.extents = measure.extents;
+}
+
+double pixels_to_draw(const Dxf_Content& content, double pixels_per_unit, double pixels_per_mm,
+                      double default_weight_mm) {
+  return Cost_Check(content, pixels_per_unit, pixels_per_mm, default_weight_mm).run();
 }
 
 void flatten(const Dxf_Content& content, const Flatten_Options& options, Drawing_Sink& sink) {

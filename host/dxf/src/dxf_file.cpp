@@ -90,6 +90,10 @@ Drawing Dxf_File::drawing(const Flatten_Options& options) const {
 
 void Dxf_File::draw(const Flatten_Options& options, Drawing_Sink& sink) const { flatten(*content_, options, sink); }
 
+double Dxf_File::pixels_to_draw(double pixels_per_unit, double pixels_per_mm, const Flatten_Options& options) const {
+  return dxf::pixels_to_draw(*content_, pixels_per_unit, pixels_per_mm, options.default_weight_mm);
+}
+
 const Extents& Dxf_File::extents() const { return content_->extents; }
 const std::string& Dxf_File::name() const { return content_->name; }
 const std::string& Dxf_File::version() const { return content_->version; }

@@ -206,9 +206,11 @@ void draw_picture(const dxf::Dxf_File& file, const Plot_Options& o, const Config
   placing.allow_rotation = o.rotate;
   const dxf::Printable_Area printable{area.max_x, area.max_y - area.min_y, static_cast<int>(configured.dpi)};
   const dxf::Placement placement = dxf::Placement::compute(file.extents(), printable, placing);
-  if (o.units_per_mm && !o.quiet) warn_of_cut(file.extents(), placement, printable);
   dxf::Flatten_Options flatten;
   flatten.chord_tolerance = placement.chord_tolerance();
+  // A drawing that asks for more than a plot may draw is refused here, before its first pixel.
+  file.pixels_to_draw(placement.scale(), placement.pixels_per_mm(), flatten);
+  if (o.units_per_mm && !o.quiet) warn_of_cut(file.extents(), placement, printable);
   Color_Mapper colors(device.current_options().color_system(), device.get_renderer_options_const().palette());
   MX_Renderer renderer(device);
   draw_drawing(file, flatten, placement, area, colors, renderer, progress);

@@ -64,6 +64,10 @@ class Dxf_File {
   // Of a SPLINE or a hatch's spline edge: drawings use 2 to 5 or so, and a point costs the square of it.
   static constexpr int max_spline_degree = 25;
   static constexpr std::size_t memory_budget = std::size_t{1} << 30;  // bytes the read entities may take
+  // Pixels a plot may write drawing it, held to once it is placed (fills by their box, lines by length
+  // times width): twice 100 fills of the largest page at 720 dpi (ARCH E, 9.1e8 pixels), half an hour to
+  // three hours of filling at the 2e7 to 1.5e8 pixels a second the renderer fills.
+  static constexpr double max_drawn_pixels = 2e11;
 
   // Both read the whole file and measure it with its blocks expanded; a file whose entities need more
   // than `budget` bytes is refused where they pass it, before they take it.
@@ -75,6 +79,11 @@ class Dxf_File {
   Drawing drawing(const Flatten_Options& options = {}) const;
   // The same, handed to `sink` a primitive at a time.
   void draw(const Flatten_Options& options, Drawing_Sink& sink) const;
+  // The pixels drawing it writes where a placement puts `pixels_per_unit` device pixels in a drawing unit
+  // and `pixels_per_mm` in a millimetre of paper (for line weights), estimated from above before
+  // anything is drawn; a drawing that asks for more than max_drawn_pixels is refused with the line of
+  // the entity or INSERT that passes them.
+  double pixels_to_draw(double pixels_per_unit, double pixels_per_mm, const Flatten_Options& options = {}) const;
   // What is drawn, with curves measured exactly; empty when nothing is.
   const Extents& extents() const;
 
