@@ -299,6 +299,21 @@ TEST(DxfBlocks, MirroredInsertTurnsArcsTheOtherWay) {
   EXPECT_NEAR(d.extents().max.y, 1, 1e-9);
 }
 
+// The drawing is measured by the corner copies of its arrays: what they give is the box of every copy,
+// arrays turned and nested in turned arrays alike.
+TEST(DxfBlocks, ArraysAreMeasuredByTheirCornersExactly) {
+  const std::string blocks =
+      block("T", 1, 2, "0\nLWPOLYLINE\n8\n0\n90\n3\n70\n0\n10\n1\n20\n2\n10\n4\n20\n3\n10\n2\n20\n7\n") +
+      block("A", 0, 0, "0\nINSERT\n8\n0\n2\nT\n10\n3\n20\n-1\n50\n-35\n70\n4\n71\n3\n44\n6\n45\n-9\n");
+  const Dxf_File f = Dxf_File::parse(
+      dxf("0\nINSERT\n8\n0\n2\nA\n10\n5\n20\n5\n41\n2\n42\n-0.5\n50\n20\n70\n5\n71\n7\n44\n40\n45\n30\n",
+          "", blocks),
+      "arrays.dxf");
+  const Extents drawn = f.drawing().extents();
+  expect_near(f.extents().min, drawn.min);
+  expect_near(f.extents().max, drawn.max);
+}
+
 TEST(DxfBlocks, ArrayInsertRepeatsTheBlock) {
   const std::string blocks = block("P", 0, 0, "0\nPOINT\n8\n0\n10\n0\n20\n0\n");
   const Drawing d = read(dxf("0\nINSERT\n8\n0\n2\nP\n10\n0\n20\n0\n70\n3\n71\n2\n44\n10\n45\n5\n", "", blocks));
@@ -539,7 +554,8 @@ TEST(DxfLimits, ExpansionBeyondMaxInsertedPointsIsRefusedWithItsCount) {
 }
 
 // Splines are flattened to measure the drawing: that is held to the limit on flattening too, before a
-// single primitive is drawn. 5,625 copies of a wide cubic, each flattened to about 4,000 points.
+// single primitive is drawn. 5,625 INSERTs of a wide cubic, each flattened to about 4,000 points (the
+// copies of an array are measured by its corners: its drawing meets the limit instead).
 TEST(DxfLimits, SplinesMeasuredBeyondMaxPointsAreRefused) {
 #ifdef KERVO_DXF_SKIP_LONG_FLATTENING
   GTEST_SKIP() << "over a minute under the sanitizers; the normal build runs it";
@@ -547,11 +563,20 @@ TEST(DxfLimits, SplinesMeasuredBeyondMaxPointsAreRefused) {
   const std::string spline =
       "0\nSPLINE\n8\n0\n70\n8\n71\n3\n72\n8\n73\n4\n74\n0\n40\n0\n40\n0\n40\n0\n40\n0\n40\n1\n40\n1\n40\n1\n40\n1\n"
       "10\n0\n20\n0\n10\n100000\n20\n100000\n10\n200000\n20\n-100000\n10\n300000\n20\n0\n";
-  const std::string text =
-      dxf("0\nINSERT\n8\n0\n2\nS\n10\n0\n20\n0\n70\n75\n71\n75\n", "", block("S", 0, 0, spline));
+  std::string inserts;
+  for (int i = 0; i < 5625; ++i) inserts += "0\nINSERT\n8\n0\n2\nS\n10\n0\n20\n" + std::to_string(i) + "\n";
+  const std::string text = dxf(inserts, "", block("S", 0, 0, spline));
   EXPECT_NE(detail_of(text).find("curves flatten to more than " + std::to_string(Dxf_File::max_points)),
             std::string::npos)
       << detail_of(text);
+  const std::string array =
+      dxf("0\nINSERT\n8\n0\n2\nS\n10\n0\n20\n0\n70\n75\n71\n75\n", "", block("S", 0, 0, spline));
+  try {
+    Dxf_File::parse(array, "array.dxf").drawing();
+    ADD_FAILURE() << "an array whose drawing flattens past the limit was drawn";
+  } catch (const Dxf_Error& e) {
+    EXPECT_NE(e.detail().find("curves flatten to more than"), std::string::npos) << e.what();
+  }
 }
 
 // ---- what a drawing asks the page for -----------------------------------------------------------------
@@ -671,9 +696,6 @@ INSTANTIATE_TEST_SUITE_P(
 // The asks the limit is set between: 50 million short lines (the most INSERTs may add) fitted to the long
 // side of A0 at 720 dpi, and 25 million page fills at A4 360 dpi, a file of a few hundred bytes either.
 TEST(DxfCost, FiftyMillionShortLinesPassAndTwentyFiveMillionPageFillsDoNot) {
-#ifdef KERVO_DXF_SKIP_LONG_EXPANSION
-  GTEST_SKIP() << "reading measures every copy: minutes under the sanitizers; the normal build runs it";
-#endif
   const std::string lines = dxf(array_of("L", 7071, 7071, "44\n1\n45\n1\n"), "", block("L", 0, 0, line(0, 0, 1, 0)));
   const double a0_720 = 16768 * 2 / 7071.0, mm_720 = 720 / 25.4;
   const Asked short_lines = asked(lines, a0_720, mm_720);
@@ -717,12 +739,13 @@ TEST(DxfLimits, PlainEntitiesAreLimitedByMemoryOnly) {
   std::filesystem::remove_all(dir);
 }
 
-// A load tells the bytes of each piece read, then the entities measured with the INSERTs expanded.
+// A load tells the bytes of each piece read, then the entities measured with the INSERTs expanded (an
+// array by its four corner copies).
 TEST(DxfProgress, ALoadTellsThePiecesReadAndTheEntitiesMeasured) {
   const auto dir = std::filesystem::path(KERVO_TEST_DIR) / "scratch" / "dxf_progress";
   std::filesystem::create_directories(dir);
   std::string lines;
-  for (int i = 0; i < 5'000; ++i) lines += line(i, 0, i, 1);
+  for (int i = 0; i < 20'000; ++i) lines += line(i, 0, i, 1);
   const std::string array = "0\nINSERT\n8\n0\n2\nL\n10\n0\n20\n0\n70\n100\n71\n200\n44\n2\n45\n2\n";
   std::ofstream(dir / "told.dxf", std::ios::binary) << dxf(lines + array, "", block("L", 0, 0, line(0, 0, 1, 1)));
   const std::uintmax_t size = std::filesystem::file_size(dir / "told.dxf");
@@ -739,8 +762,8 @@ TEST(DxfProgress, ALoadTellsThePiecesReadAndTheEntitiesMeasured) {
   EXPECT_TRUE(std::is_sorted(told.read.begin(), told.read.end()));
   EXPECT_LT(told.read.front(), size);
   EXPECT_EQ(told.read.back(), size);
-  EXPECT_EQ(told.measured, (std::vector<std::size_t>{16384, 25'000}));
-  EXPECT_EQ(f.drawing().polylines.size(), 25'000u);
+  EXPECT_EQ(told.measured, (std::vector<std::size_t>{16384, 20'004}));
+  EXPECT_EQ(f.drawing().polylines.size(), 40'000u);
   std::filesystem::remove_all(dir);
 }
 

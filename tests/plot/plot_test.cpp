@@ -677,7 +677,7 @@ TEST(PlotOutput, AFileSizeLimitFailsTheWriteCleanly) {
       {"file", "kervo-plot", {"--output", (dir / "c.prn").string()}, (dir / "c.prn").string() + ": File too large"},
       {"device", "kervo-plot", {"--output", (dir / "printer").string() + "/"}, "File too large"},
       {"stdout", "kervo-plot", {"--output", "-"}, "File too large"},  // a file under the limit too
-      {"picture", "kervo-prn", {"--png", (dir / "q.png").string(), (dir / "in.prn").string()}, "q.png"},
+      {"picture", "kervo-prn", {"--png", (dir / "q.png").string(), (dir / "in.prn").string()}, "q.png: File too large"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -211,8 +211,11 @@ class Walker {
       throw Dxf_Error(c_.name, e.line, "INSERT of " + ins.block + " nests blocks too deep");
     stack_.push_back(&ins.block);
     const Affine base = Affine::scaling(ins.sx, ins.sy) * Affine::translation(-block->second.base.x, -block->second.base.y);
-    for (int r = 0; r < ins.rows; ++r) {
-      for (int col = 0; col < ins.cols; ++col) {
+    // The copies of an array differ by a shift that grows evenly along its rows and columns, so a
+    // visitor that wants only the extremes of what is drawn takes its corner copies alone.
+    const auto next = [](int i, int count) { return Visitor::corners_only && i + 1 < count - 1 ? count - 1 : i + 1; };
+    for (int r = 0; r < ins.rows; r = next(r, ins.rows)) {
+      for (int col = 0; col < ins.cols; col = next(col, ins.cols)) {
         const Affine place = Affine::translation(ins.at.x, ins.at.y) * Affine::rotation(ins.angle) *
                              Affine::translation(col * ins.col_spacing, r * ins.row_spacing) * base;
         const Context inner{ctx.t * place, ctx.color, ctx.weight_mm, ctx.layer, ctx.depth + 1};
@@ -483,6 +486,7 @@ std::size_t add_extents(const Curve& curve, const Affine& t, double tolerance, E
 
 class Flattener {
  public:
+  static constexpr bool corners_only = false;
   enum class Kind { polygons, polylines, dots };
 
   Flattener(const Dxf_Content& c, const Flatten_Options& o, Drawing_Sink& sink) : c_(c), o_(o), sink_(sink) {}
@@ -620,9 +624,11 @@ class Flattener {
   std::size_t points_ = 0;
 };
 
-// Measures what is drawn, each entity exactly where the expansion puts it.
+// Measures what is drawn, each entity exactly where the expansion puts it; of an array, the corner
+// copies hold the extremes, so a few hundred bytes of INSERT cost no more to measure than its block.
 class Measure {
  public:
+  static constexpr bool corners_only = true;
   Measure(const Dxf_Content& c, Load_Progress* progress) : c_(c), progress_(progress) {}
 
   void entity(const Entity& e, const Context& ctx) {
