@@ -310,16 +310,21 @@ bool Image::paste(const Image& source, int x, int y, bool transparent) {
   return true;
 }
 
+// The indexes are one little-endian stream of bits (16-bit units, least significant bits first),
+// so a run is written 64 bits at a time; a tile's indexes are a whole number of 64-bit words.
 void Image::setRun(Tile& t, unsigned p, int count, unsigned index) {
   const unsigned k = t.kind;
-  unsigned pattern = index;
-  for (unsigned width = k; width < 16; width *= 2) pattern |= pattern << width;
-  uint16_t* units = indexUnits(t);
+  uint64_t pattern = index;
+  for (unsigned width = k; width < 64; width *= 2) pattern |= pattern << width;
+  uint8_t* bytes = t.data;
   for (unsigned bit = p * k, end = (p + static_cast<unsigned>(count)) * k; bit < end;) {
-    const unsigned unit = bit >> 4, low = bit & 15, high = std::min(16u, end - 16 * unit);
-    const unsigned mask = ((1u << high) - 1) & ~((1u << low) - 1);
-    units[unit] = static_cast<uint16_t>((units[unit] & ~mask) | (pattern & mask));
-    bit = 16 * (unit + 1);
+    const unsigned word = bit >> 6, low = bit & 63, high = std::min(64u, end - 64 * word);
+    const uint64_t mask = (high == 64 ? ~uint64_t{0} : (uint64_t{1} << high) - 1) & ~((uint64_t{1} << low) - 1);
+    uint64_t w;
+    std::memcpy(&w, bytes + 8 * std::size_t{word}, 8);
+    w = (w & ~mask) | (pattern & mask);
+    std::memcpy(bytes + 8 * std::size_t{word}, &w, 8);
+    bit = 64 * (word + 1);
   }
 }
 
@@ -357,8 +362,14 @@ void Image::putSegment(Tile& t, unsigned p, int count, const uint8_t* pixels, lo
     if constexpr (bpp == 1) {
       setBits(t, p + 1, count - 1, v);
       return;
+    } else if (t.kind == full_tile) {
+      if constexpr (bpp == 32)
+        std::fill_n(reinterpret_cast<uint32_t*>(t.data) + p + 1, count - 1, v);
+      else
+        std::memset(t.data + p + 1, static_cast<int>(v), static_cast<std::size_t>(count - 1));
+      return;
     }
-    if (t.kind != full_tile && t.last == v) {
+    if (t.last == v) {
       setRun(t, p + 1, count - 1, t.lastIndex);
       return;
     }
@@ -376,6 +387,38 @@ void Image::putRow(int y, long long x, long long from, long long end, const uint
   }
 }
 
+template <int bpp>
+void Image::putSameRow(int y, long long from, long long end, uint32_t v) {
+  for (long long c = from; c < end;) {
+    const long long stop = std::min<long long>(end, (c | m_mask) + 1);
+    const int column = static_cast<int>(c);
+    Tile& t = tileAt(column, y);
+    const unsigned p = position(column, y);
+    const int count = static_cast<int>(stop - c);
+    c = stop;
+    set<bpp>(t, p, v);
+    if (count == 1) continue;
+    if (!t.data && v == m_zero) continue;  // the tile stays unwritten, as each pixel would leave it
+    if (t.data) {
+      if constexpr (bpp == 1) {
+        setBits(t, p + 1, count - 1, v);
+        continue;
+      } else if (t.kind == full_tile) {
+        if constexpr (bpp == 32)
+          std::fill_n(reinterpret_cast<uint32_t*>(t.data) + p + 1, count - 1, v);
+        else
+          std::memset(t.data + p + 1, static_cast<int>(v), static_cast<std::size_t>(count - 1));
+        continue;
+      }
+      if (t.last == v) {
+        setRun(t, p + 1, count - 1, t.lastIndex);
+        continue;
+      }
+    }
+    for (int i = 1; i < count; ++i) set<bpp>(t, p + static_cast<unsigned>(i), v);
+  }
+}
+
 ImageContext::ImageContext(Image& image, int access, int flags) : m_image(image), m_access(access), m_flags(flags) {}
 
 void ImageContext::putRow(int y, int x, int count, const uint8_t* pixels) {
@@ -385,12 +428,24 @@ void ImageContext::putRow(int y, int x, int count, const uint8_t* pixels) {
   const int skip = x < 0 ? static_cast<int>(std::min<long long>(-static_cast<long long>(x), count)) : 0;
   const long long end = std::min<long long>(static_cast<long long>(x) + count, im.m_size.width);
   const long long from = static_cast<long long>(x) + skip;
-  if (im.m_bpp == 32)
-    im.putRow<32>(y, x, from, end, pixels);
-  else if (im.m_bpp == 8)
-    im.putRow<8>(y, x, from, end, pixels);
-  else
+  // A row of one value (a fill's) is seen at once: each pixel the same as the one after it.
+  const std::size_t width = im.m_bpp / 8;
+  const uint8_t* first = pixels + width * static_cast<std::size_t>(skip);
+  const bool same = width && end - from > 1 &&
+                    std::memcmp(first, first + width, width * static_cast<std::size_t>(end - from - 1)) == 0;
+  if (im.m_bpp == 32) {
+    if (same)
+      im.putSameRow<32>(y, from, end, rowPixel<32>(first, 0));
+    else
+      im.putRow<32>(y, x, from, end, pixels);
+  } else if (im.m_bpp == 8) {
+    if (same)
+      im.putSameRow<8>(y, from, end, rowPixel<8>(first, 0));
+    else
+      im.putRow<8>(y, x, from, end, pixels);
+  } else {
     im.putRow<1>(y, x, from, end, pixels);
+  }
 }
 
 RowReader::RowReader(const Image& image, const ImageSize& size, const ImageOffset& offset)
