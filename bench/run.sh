@@ -150,15 +150,60 @@ for pen in 25 70; do
 done
 [ "$gs_ok" = yes ] || echo "(ghostscript is not installed: no peer figures)"
 
+# ---- Fills: one page-sized fill, many times over -------------------------------------------------
+# A block of one SOLID covering an A4 page inserted 10 x 10 at one place against inserted once, and
+# PostScript filling the same page 100 times against once (bench/make_cases.py writes both); the
+# cost of one fill is (t100 - t1) / 99 of the fastest runs, beside gs ppmraw's in the same run.
+python3 "$root/bench/make_cases.py" fills 1 "$work/fills1.dxf" "$work/fills1.ps"
+python3 "$root/bench/make_cases.py" fills 100 "$work/fills100.dxf" "$work/fills100.ps"
+per_fill() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b - a) / 99 * 1000 }'; }
+fill_ratio() { [ -n "$2" ] && awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "-" }' || echo "-"; }
+echo
+echo "| fills (A4, 360 dpi) | 1 fill | 100 fills | one fill | kervo-plot / gs ppmraw |"
+echo "|---|---|---|---|---|"
+gs_fill=""
+if [ "$gs_ok" = yes ]; then
+  best_of gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r360 -sOutputFile="$work/gs.out" "$work/fills1.ps"
+  gs1=$best_s
+  best_of gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r360 -sOutputFile="$work/gs.out" "$work/fills100.ps"
+  gs100=$best_s
+  rm -f "$work/gs.out"
+  if [ -n "$gs1" ] && [ -n "$gs100" ]; then
+    gs_fill=$(per_fill "$gs1" "$gs100")
+    echo "| gs ppmraw | $gs1 s | $gs100 s | $gs_fill ms | |"
+  else
+    echo "| gs ppmraw | failed | | | |"
+  fi
+fi
+for color in truecolor palette bitonal; do
+  if [ "$plot_built" = no ]; then
+    echo "| kervo-plot, $color: did not build | | | | |"
+    continue
+  fi
+  fill_page=(--quiet --media A4_Roll_Paper_Portrait --resolution 360 --color $color --output "$work/out.prn")
+  best_of "$plot_program" "${fill_page[@]}" "$work/fills1.dxf"
+  t1=$best_s
+  best_of "$plot_program" "${fill_page[@]}" "$work/fills100.dxf"
+  t100=$best_s
+  if [ -z "$t1" ] || [ -z "$t100" ]; then
+    echo "| kervo-plot, $color | failed | | | |"
+    continue
+  fi
+  one=$(per_fill "$t1" "$t100")
+  echo "| kervo-plot, $color | $t1 s | $t100 s | $one ms | $(fill_ratio "$one" "$gs_fill") |"
+done
+
 # ---- Large drawings: many short lines, as a big site plan or map has them ----------------------
-# Random lines of up to 7 mm on A0, in the default pen (0.25 mm in the PostScript), fitted to the
-# A0 page as a user plots them; samples/make_samples.py --bench writes them (not kept in git).
-# Memory per line: the growth of the peak from 900,000 to 1,500,000 lines at one resolution.
+# Random lines of up to 7 mm on A0, in the default pen (0.25 mm in the PostScript), turned to lie
+# along the portrait A0 page at the size gs draws them on a page of their extents (a landscape
+# drawing fitted unturned would be drawn at 0.71 of it); samples/make_samples.py --bench writes them
+# (not kept in git). Memory per line: the growth of the peak from 900,000 to 1,500,000 lines at one
+# resolution.
 lines_dir=$root/samples/bench
 if [ ! -f "$lines_dir/lines_900k.dxf" ] || [ ! -f "$lines_dir/lines_900k.ps" ] || [ ! -f "$lines_dir/lines_1500k.dxf" ]; then
   python3 "$root/samples/make_samples.py" --bench >&2
 fi
-large_page=(--set Device_ID=1 --media A0_Roll_Paper_Portrait --color truecolor)
+large_page=(--set Device_ID=1 --media A0_Roll_Paper_Portrait --rotate --color truecolor)
 echo
 echo "| large drawing (A0, default pen) | wall | processor | peak resident | kervo-plot / gs stcolor | kervo-plot / gs ppmraw |"
 echo "|---|---|---|---|---|---|"

@@ -1,6 +1,7 @@
 // RASTER_Driver: the plotter device the platform plots into, and its page raster.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "kervo_series.h"
@@ -37,7 +38,13 @@ class Raster_Buffer {
   // colors: 256 entries of red, green, blue, alpha.
   void create_with_palette(int width, int height, const Pixa::RgbColor* colors);
   void release();
+  // count pixels of a row from column x, as put8 and put32 write them one by one; nothing when
+  // the page raster is of another width of pixel.
   void put_row8(int x, int row, int count, const uint8_t* bytes);
+  void put_row32(int x, int row, int count, const uint32_t* pixels);
+  // count copies of value, kept for the next row of the same value: a fill's rows are one
+  // colour. Null when memory ran out.
+  const uint32_t* same_row32(long long count, uint32_t value);
   bool empty() const { return !image && !context; }
 
   int32_t width = 0;
@@ -63,6 +70,11 @@ class Raster_Buffer {
     Rect before;          // the run before it
   };
   Dot_Memo last_dot;
+
+ private:
+  std::unique_ptr<uint32_t[]> m_same_row;
+  long long m_same_count = 0;
+  uint32_t m_same_value = 0;
 };
 
 // The settings of one resolution, in the order the records read them.

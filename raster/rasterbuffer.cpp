@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <bit>
 #include <memory>
+#include <new>
 
 #include "definition_parts.h"
 #include "driver_error.h"
@@ -142,6 +144,23 @@ void Raster_Buffer::release() {
 }
 
 void Raster_Buffer::put_row8(int x, int row, int count, const uint8_t* bytes) {
-  if (!context) return;
-  for (int i = 0; i < count; ++i) context->put8(x + i, row, bytes[i]);
+  if (context && image->bitsPerPixel() == 8) context->putRow(row, x, count, bytes);
+}
+
+void Raster_Buffer::put_row32(int x, int row, int count, const uint32_t* pixels) {
+  static_assert(std::endian::native == std::endian::little);  // a row's pixels are little-endian words
+  if (context && image->bitsPerPixel() == 32) context->putRow(row, x, count, reinterpret_cast<const uint8_t*>(pixels));
+}
+
+const uint32_t* Raster_Buffer::same_row32(long long count, uint32_t value) {
+  if (count > m_same_count) {
+    m_same_row.reset(new (std::nothrow) uint32_t[static_cast<std::size_t>(count)]);
+    m_same_count = m_same_row ? count : 0;
+    if (!m_same_row) return nullptr;
+    std::fill_n(m_same_row.get(), count, value);
+  } else if (value != m_same_value) {
+    std::fill_n(m_same_row.get(), m_same_count, value);
+  }
+  m_same_value = value;
+  return m_same_row.get();
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -393,17 +394,23 @@ void raster_plotter_draw_rgb32_image(MX_Renderer_Data* data, const MX_Rendition&
   const long long col1 = std::min(rect.col1, rect.left + pixels);
   if (rect.empty() || col1 <= rect.col0) return;
   const long long count = col1 - rect.col0;
-  // Most calls are the short runs across a line; those are converted on the stack.
+  // Most calls are the short runs across a line; those are converted on the stack. A fill's rows
+  // are all of one colour: converted once, and written from a row of that value kept for them.
   uint32_t short_row[256];
   std::unique_ptr<uint8_t[]> buffer;
-  if (count > 256) buffer = row_buffer(4 * count, u"raster_plotter_draw_rgb32_image");
-  uint32_t* converted = buffer ? reinterpret_cast<uint32_t*>(buffer.get()) : short_row;
   const True_Color_Conversion conversion(d);
-  Pixa::ImageContext& out = *d.m_raster.context;
   for (long long row = rect.row0; row < rect.row1; ++row) {
     const uint8_t* src = source_row(rows, row - rect.top, distance) + 4 * (rect.col0 - rect.left);
-    for (long long j = 0; j < count; ++j) converted[j] = conversion(src + 4 * j);
-    for (long long j = 0; j < count; ++j) out.put32(static_cast<int>(rect.col0 + j), static_cast<int>(row), converted[j]);
+    const uint32_t* converted = nullptr;
+    if (count > 1 && std::memcmp(src, src + 4, static_cast<std::size_t>(4 * (count - 1))) == 0)
+      converted = d.m_raster.same_row32(count, conversion(src));
+    if (!converted) {
+      if (count > 256 && !buffer) buffer = row_buffer(4 * count, u"raster_plotter_draw_rgb32_image");
+      uint32_t* to = buffer ? reinterpret_cast<uint32_t*>(buffer.get()) : short_row;
+      for (long long j = 0; j < count; ++j) to[j] = conversion(src + 4 * j);
+      converted = to;
+    }
+    d.m_raster.put_row32(static_cast<int>(rect.col0), static_cast<int>(row), static_cast<int>(count), converted);
   }
 }
 

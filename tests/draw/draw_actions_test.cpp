@@ -361,6 +361,41 @@ TEST_F(Draw_Test, Rgb32SubstitutionsCompareThroughTheBlackWhiteExchange) {
   EXPECT_EQ(pixel(3, 79), 0x00000000u);
 }
 
+// A fill hands over rows all of one colour, converted once for the row; they must land as rows of
+// mixed pixels do, whatever the rows before them were.
+TEST_F(Draw_Test, Rgb32RowsOfOneColourLandAsMixedRowsDo) {
+  struct Row {
+    int width;
+    uint32_t color;  // platform layout
+    bool mixed;      // every third pixel another colour
+  };
+  const Row rows[] = {{10, 0x00FF0000u, false}, {90, 0x00FF0000u, false}, {40, 0x0000FF00u, false},
+                      {100, 0x0000FF00u, false}, {60, 0x00FF0000u, true}, {1, 0x00123456u, false},
+                      {70, 0x00000000u, false}, {80, 0x00FF0000u, false}};
+  for (const bool substitute : {false, true}) {
+    SCOPED_TRACE(substitute);
+    new_page();
+    Custom_Settings& c = d().m_settings;
+    c.change_color = substitute;
+    c.convert[0] = 1;
+    c.compare[0] = {255, 0, 0};
+    c.swap[0] = {0, 0, 255};
+    const auto expected = [&](uint32_t source) {
+      const uint32_t page = raster_draw::true_color_pixel(source);
+      return substitute && (page & 0xFFFFFFu) == 0x0000FFu ? (page & 0xFF000000u) | 0xFF0000u : page;
+    };
+    for (int r = 0; r < static_cast<int>(std::size(rows)); ++r) {
+      const Row& row = rows[r];
+      std::vector<uint32_t> source(static_cast<std::size_t>(row.width), row.color);
+      for (int j = 2; row.mixed && j < row.width; j += 3) source[static_cast<std::size_t>(j)] = 0x00FFFFFFu;
+      raster_plotter_draw_rgb32_image(data(), MX_Rendition(), {0, 79 - r, 0}, {row.width - 1, 79 - r, 0},
+                                      4 * row.width, reinterpret_cast<const uint8_t*>(source.data()));
+      for (int j = 0; j < 100; ++j)
+        ASSERT_EQ(pixel(j, r), j < row.width ? expected(source[static_cast<std::size_t>(j)]) : 0u) << r << "," << j;
+    }
+  }
+}
+
 TEST_F(Draw_Test, IndexSubstitutionsTakeTheFirstMatchAndSkipMissingOnes) {
   Page_Setup s;
   s.color_system = MX_Palette_Color_System;

@@ -292,6 +292,48 @@ TEST(PixaStorage, EveryPixelReadsBackAsTheTileWidens) {
   }
 }
 
+// A row of one value (a fill's) takes a quicker way through the tiles; it must leave every pixel,
+// and the tiles' storage, as the same pixels put one by one leave them: long rows across many
+// tiles, partly left of the image, of the zero pixel, of values enough to widen tiles to full,
+// and rows of one value but their last pixel.
+TEST(PixaStorage, RowsOfOneValueWriteWhatTheirPixelsWrite) {
+  const struct {
+    int bits, tile_size, values;
+  } cases[] = {{32, 5, 2}, {32, 5, 5}, {32, 5, 40}, {32, 3, 3}, {8, 5, 2}, {8, 5, 17}, {8, 4, 300}, {1, 5, 2}, {1, 3, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bits << " bits, tile size " << c.tile_size << ", " << c.values << " values");
+    const int width = 150, height = 40;
+    auto by_rows = make_image(width, height, c.bits, c.tile_size);
+    auto by_pixels = make_image(width, height, c.bits, c.tile_size);
+    std::unique_ptr<ImageContext> rows(by_rows->createContext(1, 4)), pixels(by_pixels->createContext(1, 4));
+    std::mt19937 random(c.values);
+    std::vector<uint8_t> row(4 * 200);
+    for (int n = 0; n < 3000; ++n) {
+      const int x = static_cast<int>(random() % (width + 20)) - 20, y = static_cast<int>(random() % height);
+      const int length = 2 + static_cast<int>(random() % 170);
+      uint32_t v = static_cast<uint32_t>(random() % c.values);
+      if (c.bits == 32) v *= 0x01030507u;
+      if (c.bits == 8) v &= 0xFF;
+      if (c.bits == 1) v &= 1;
+      std::fill(row.begin(), row.end(), uint8_t{0});
+      for (int i = 0; i < length; ++i) {
+        const uint32_t w = n % 4 == 0 && i == length - 1 ? (c.bits == 1 ? 1 - v : v + 1) : v;
+        if (c.bits == 1 && w) row[static_cast<std::size_t>(i >> 3)] |= static_cast<uint8_t>(0x80u >> (i & 7));
+        if (c.bits == 8) row[static_cast<std::size_t>(i)] = static_cast<uint8_t>(w);
+        if (c.bits == 32) std::memcpy(row.data() + 4 * i, &w, 4);
+        if (c.bits == 1) pixels->put1(x + i, y, static_cast<int>(w));
+        if (c.bits == 8) pixels->put8(x + i, y, static_cast<int>(w));
+        if (c.bits == 32) pixels->put32(x + i, y, w);
+      }
+      rows->putRow(y, x, length, row.data());
+    }
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) ASSERT_EQ(by_rows->pixel(x, y), by_pixels->pixel(x, y)) << x << "," << y;
+    EXPECT_EQ(by_rows->storageBytes(), by_pixels->storageBytes());
+    EXPECT_EQ(by_rows->allocatedTiles(), by_pixels->allocatedTiles());
+  }
+}
+
 // A tile written with few values holds far less than its full pixels.
 TEST(PixaStorage, FewValuesTakeFewBytes) {
   auto image = make_image(32, 32, 32);

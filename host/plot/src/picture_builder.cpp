@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 namespace kervo::plot {
@@ -30,13 +32,19 @@ float weight_px(double weight_mm, double width_units, const dxf::Placement& plac
   return static_cast<float>(std::max(weight_mm * placement.pixels_per_mm(), width_units * placement.scale()));
 }
 
-void add_polyline(MX_Picture& picture, const MX_Rendition& r, const dxf::Polyline& line, const Placed& placed) {
+// `added` is called after each segment, as for the runs of a polygon.
+template <class Added>
+void add_polyline(MX_Picture& picture, const MX_Rendition& r, const dxf::Polyline& line, const Placed& placed,
+                  Added added) {
   std::vector<MX_DCI_Point> points;
   points.reserve(line.points.size() + 1);
   for (const dxf::Point& p : line.points) points.push_back(placed.pixel(p));
   if (line.closed && points.size() > 2) points.push_back(points.front());
   if (points.size() == 1) picture.add_dot(r, points.front());
-  picture.add_polyline(r, points);
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    picture.add_line(r, points[i - 1], points[i]);
+    added();
+  }
 }
 
 bool convex(const std::vector<MX_DCI_Point>& ring) {
@@ -66,7 +74,11 @@ std::vector<MX_DCI_Point> zigzag(const std::vector<MX_DCI_Point>& ring) {
 }
 
 // Even-odd scan conversion at pixel centres; each covered run of a row becomes a one-pixel line.
-void add_spans(MX_Picture& picture, const MX_Rendition& r, const dxf::Polygon& polygon, const Placed& placed) {
+// `added` is called after each, so that the picture can be drawn a part at a time: a polygon of
+// many teeth has millions of runs.
+template <class Added>
+void add_spans(MX_Picture& picture, const MX_Rendition& r, const dxf::Polygon& polygon, const Placed& placed,
+               Added added) {
   std::vector<std::vector<dxf::Point>> rings;
   double low = 1e300, high = -1e300;
   for (const auto& ring : polygon.rings) {
@@ -92,12 +104,17 @@ void add_spans(MX_Picture& picture, const MX_Rendition& r, const dxf::Polygon& p
     for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
       const int from = std::max(static_cast<int>(std::ceil(crossings[i] - 0.5)), 0);
       const int to = std::min(static_cast<int>(std::floor(crossings[i + 1] - 0.5)), placed.area.max_x);
-      if (from <= to) picture.add_line(r, {from, y, 0}, {to, y, 0});
+      if (from <= to) {
+        picture.add_line(r, {from, y, 0}, {to, y, 0});
+        added();
+      }
     }
   }
 }
 
-void add_polygon(MX_Picture& picture, const MX_Rendition& r, const dxf::Polygon& polygon, const Placed& placed) {
+template <class Added>
+void add_polygon(MX_Picture& picture, const MX_Rendition& r, const dxf::Polygon& polygon, const Placed& placed,
+                 Added added) {
   if (polygon.rings.size() == 1 && polygon.rings.front().size() >= 3) {
     std::vector<MX_DCI_Point> ring;
     for (const dxf::Point& p : polygon.rings.front()) ring.push_back(placed.pixel(p));
@@ -106,7 +123,36 @@ void add_polygon(MX_Picture& picture, const MX_Rendition& r, const dxf::Polygon&
       return;
     }
   }
-  add_spans(picture, r, polygon, placed);
+  add_spans(picture, r, polygon, placed, added);
+}
+
+// About how many device pixels drawing the primitive writes or visits, the box of a fill cut to
+// the device area: what a part of the picture costs to draw.
+double work_of(const MX_Primitive& primitive, const Device_Area& area) {
+  return std::visit(
+      [&](const auto& shape) -> double {
+        using T = std::decay_t<decltype(shape)>;
+        if constexpr (std::is_same_v<T, MX_Line_Primitive>) {
+          const double dx = std::abs(double(shape.to.x) - shape.from.x), dy = std::abs(double(shape.to.y) - shape.from.y);
+          const double weight = std::max(1.0, double(primitive.rendition.line_weight()));
+          return (std::max(dx, dy) + weight) * weight;
+        } else if constexpr (std::is_same_v<T, MX_Strip_Primitive>) {
+          if (shape.points.empty()) return 1;
+          double x0 = shape.points[0].x, x1 = x0, y0 = shape.points[0].y, y1 = y0;
+          for (const MX_DCI_Point& p : shape.points) {
+            x0 = std::min(x0, double(p.x));
+            x1 = std::max(x1, double(p.x));
+            y0 = std::min(y0, double(p.y));
+            y1 = std::max(y1, double(p.y));
+          }
+          const double w = std::min(x1, double(area.max_x)) - std::max(x0, 0.0) + 1;
+          const double h = std::min(y1, double(area.max_y)) - std::max(y0, double(area.min_y)) + 1;
+          return 1 + std::max(w, 0.0) * std::max(h, 0.0);
+        } else {
+          return 1;
+        }
+      },
+      primitive.shape);
 }
 
 }  // namespace
@@ -144,14 +190,14 @@ class Picture_Writer : public dxf::Drawing_Sink, public dxf::Flatten_Progress {
   void polygon(const dxf::Polygon& polygon) override {
     MX_Rendition r;
     colors_.apply(polygon.color, r);
-    add_polygon(part_, r, polygon, placed_);
+    add_polygon(part_, r, polygon, placed_, [this] { flush_when_full(); });
     flush_when_full();
   }
   void polyline(const dxf::Polyline& line) override {
     MX_Rendition r;
     colors_.apply(line.color, r);
     r.set_line_weight(weight_px(line.weight_mm, line.width, placed_.placement));
-    add_polyline(part_, r, line, placed_);
+    add_polyline(part_, r, line, placed_, [this] { flush_when_full(); });
     flush_when_full();
   }
   void dot(const dxf::Dot& dot) override {
@@ -171,12 +217,22 @@ class Picture_Writer : public dxf::Drawing_Sink, public dxf::Flatten_Progress {
     drawn_ += part_.primitives().size();
     renderer_.draw_part(part_);
     part_.clear();
+    weighed_ = 0;
+    work_ = 0;
     if (progress_.on()) progress_.show("drawing", std::to_string(drawn_) + " primitives");
   }
 
  private:
+  // A part is drawn once it holds 4,096 primitives or about 16 million pixels of work, whichever
+  // comes first, so that the progress line moves within a second or so even when every primitive
+  // fills a page.
+  static constexpr std::size_t part_primitives = 4096;
+  static constexpr double part_work = 16.0 * 1024 * 1024;
+
   void flush_when_full() {
-    if (part_.primitives().size() >= 4096) flush();
+    const std::vector<MX_Primitive>& added = part_.primitives();
+    for (; weighed_ < added.size(); ++weighed_) work_ += work_of(added[weighed_], placed_.area);
+    if (added.size() >= part_primitives || work_ >= part_work) flush();
   }
 
   const Placed& placed_;
@@ -184,6 +240,8 @@ class Picture_Writer : public dxf::Drawing_Sink, public dxf::Flatten_Progress {
   MX_Renderer& renderer_;
   Progress_Line& progress_;
   MX_Picture part_;
+  std::size_t weighed_ = 0;  // primitives of the part whose work is counted
+  double work_ = 0;
   std::size_t drawn_ = 0;
 };
 

@@ -134,9 +134,14 @@ class MORVA_API MX_Renderer {
   void prepare();
   void draw_part(const MX_Picture& part);
   void draw(const MX_Primitive& primitive);
+  // The most primitives one part held, and the parts drawn (for tests of what draws by parts).
+  std::size_t largest_part() const { return m_largest_part; }
+  std::size_t parts() const { return m_parts; }
 
  private:
   MX_DCI_Point device_point(const MX_DCI_Point& p) const;
   void draw_line(const MX_Rendition& r, const MX_Line_Primitive& line);
   MX_Renderer_Data& m_device;
+  std::size_t m_largest_part = 0;
+  std::size_t m_parts = 0;
 };

@@ -40,6 +40,8 @@ void MX_Renderer::draw(const MX_Picture& picture) {
 void MX_Renderer::prepare() { m_device.optimize_current_options(); }
 
 void MX_Renderer::draw_part(const MX_Picture& part) {
+  m_largest_part = std::max(m_largest_part, part.primitives().size());
+  ++m_parts;
   for (const MX_Primitive& p : part.primitives()) draw(p);
 }
 

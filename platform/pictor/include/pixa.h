@@ -277,6 +277,9 @@ class PIXA_API Image {
   // Pixels [from, end) of row y from a row whose first pixel is column x.
   template <int bpp>
   void putRow(int y, long long x, long long from, long long end, const uint8_t* pixels);
+  // The same for a row all of one value: what putRow writes, without looking at every pixel.
+  template <int bpp>
+  void putSameRow(int y, long long from, long long end, uint32_t value);
   // The tile one kind wider (2, 4 bits, then full); false when memory ran out.
   bool widen(Tile& t);
   std::size_t blockBytes(int kind) const;

@@ -310,18 +310,65 @@ bool Image::paste(const Image& source, int x, int y, bool transparent) {
   return true;
 }
 
-void Image::setRun(Tile& t, unsigned p, int count, unsigned index) {
-  const unsigned k = t.kind;
-  unsigned pattern = index;
-  for (unsigned width = k; width < 16; width *= 2) pattern |= pattern << width;
-  uint16_t* units = indexUnits(t);
+namespace {
+// The indexes are one little-endian stream of bits (16-bit units, least significant bits first),
+// so a run is written 64 bits at a time; a tile's indexes are a whole number of 64-bit words.
+inline void fillIndexes(uint8_t* bytes, unsigned k, unsigned p, int count, unsigned index) {
+  // The index repeated every k bits: times 1s every k bits (k 1, 2 or 4).
+  const uint64_t pattern = index * (k == 1 ? ~uint64_t{0} : k == 2 ? 0x5555555555555555u : 0x1111111111111111u);
   for (unsigned bit = p * k, end = (p + static_cast<unsigned>(count)) * k; bit < end;) {
-    const unsigned unit = bit >> 4, low = bit & 15, high = std::min(16u, end - 16 * unit);
-    const unsigned mask = ((1u << high) - 1) & ~((1u << low) - 1);
-    units[unit] = static_cast<uint16_t>((units[unit] & ~mask) | (pattern & mask));
-    bit = 16 * (unit + 1);
+    const unsigned word = bit >> 6, low = bit & 63, high = std::min(64u, end - 64 * word);
+    const uint64_t mask = (high == 64 ? ~uint64_t{0} : (uint64_t{1} << high) - 1) & ~((uint64_t{1} << low) - 1);
+    uint64_t w;
+    std::memcpy(&w, bytes + 8 * std::size_t{word}, 8);
+    w = (w & ~mask) | (pattern & mask);
+    std::memcpy(bytes + 8 * std::size_t{word}, &w, 8);
+    bit = 64 * (word + 1);
   }
 }
+
+// count pixels from pixel p of packed 1-bit rows (first pixel in the most significant bit), all
+// of one value: the bytes between the ends whole.
+inline void fillBits(uint8_t* row, unsigned p, int count, uint32_t value) {
+  const uint8_t fill = value & 1 ? 0xFF : 0;
+  const unsigned end = p + static_cast<unsigned>(count);
+  const auto part = [&](unsigned from, unsigned to) {  // within one byte
+    const unsigned byte = from >> 3;
+    const unsigned mask = (0xFFu >> (from & 7)) & ~(0xFFu >> (to - 8 * byte));
+    row[byte] = static_cast<uint8_t>((row[byte] & ~mask) | (fill & mask));
+  };
+  unsigned q = p;
+  if (q & 7) {
+    const unsigned stop = std::min(end, (q | 7) + 1);
+    part(q, stop);
+    q = stop;
+  }
+  if (const unsigned whole = (end - q) / 8; whole > 0) {
+    std::memset(row + (q >> 3), fill, whole);
+    q += 8 * whole;
+  }
+  if (q < end) part(q, end);
+}
+
+// Whether the count pixels of a packed 1-bit row from pixel first on are all `bit`.
+bool sameBits(const uint8_t* row, long long first, long long count, unsigned bit) {
+  long long i = first;
+  const long long end = first + count;
+  const auto at = [row](long long j) { return static_cast<unsigned>(row[j >> 3] >> (7 - (j & 7))) & 1; };
+  for (; i < end && (i & 7); ++i)
+    if (at(i) != bit) return false;
+  const long long bytes = (end - i) / 8;
+  const uint8_t* whole = row + (i >> 3);
+  if (bytes > 0 && (whole[0] != (bit ? 0xFF : 0) ||
+                    std::memcmp(whole, whole + 1, static_cast<std::size_t>(bytes - 1)) != 0))
+    return false;
+  for (i += 8 * bytes; i < end; ++i)
+    if (at(i) != bit) return false;
+  return true;
+}
+}  // namespace
+
+void Image::setRun(Tile& t, unsigned p, int count, unsigned index) { fillIndexes(t.data, t.kind, p, count, index); }
 
 namespace {
 template <int bpp>
@@ -335,16 +382,7 @@ uint32_t rowPixel(const uint8_t* pixels, long long i) {
 }  // namespace
 
 // count pixels of a tile of a 1-bit image from pixel p, within one tile row, all of one value.
-void Image::setBits(Tile& t, unsigned p, int count, uint32_t value) {
-  uint8_t* row = t.data;
-  const uint8_t fill = value & 1 ? 0xFF : 0;
-  for (unsigned q = p, end = p + static_cast<unsigned>(count); q < end;) {
-    const unsigned byte = q >> 3, low = q & 7, high = std::min(8u, end - 8 * byte);
-    const unsigned mask = (0xFFu >> low) & ~(0xFFu >> high);
-    row[byte] = static_cast<uint8_t>((row[byte] & ~mask) | (fill & mask));
-    q = 8 * (byte + 1);
-  }
-}
+void Image::setBits(Tile& t, unsigned p, int count, uint32_t value) { fillBits(t.data, p, count, value); }
 
 // A run of one value, as the drawing of thick lines writes it, is one write and one fill.
 template <int bpp>
@@ -357,8 +395,14 @@ void Image::putSegment(Tile& t, unsigned p, int count, const uint8_t* pixels, lo
     if constexpr (bpp == 1) {
       setBits(t, p + 1, count - 1, v);
       return;
+    } else if (t.kind == full_tile) {
+      if constexpr (bpp == 32)
+        std::fill_n(reinterpret_cast<uint32_t*>(t.data) + p + 1, count - 1, v);
+      else
+        std::memset(t.data + p + 1, static_cast<int>(v), static_cast<std::size_t>(count - 1));
+      return;
     }
-    if (t.kind != full_tile && t.last == v) {
+    if (t.last == v) {
       setRun(t, p + 1, count - 1, t.lastIndex);
       return;
     }
@@ -376,6 +420,48 @@ void Image::putRow(int y, long long x, long long from, long long end, const uint
   }
 }
 
+template <int bpp>
+void Image::putSameRow(int y, long long from, long long end, uint32_t v) {
+  // The fields in locals: the writes below go through byte pointers, which could alias them.
+  Tile* const tiles = m_tiles + (static_cast<std::size_t>(y) >> m_shift) * m_across;
+  const int shift = m_shift;
+  const unsigned mask = static_cast<unsigned>(m_mask), row = (static_cast<unsigned>(y) & mask) << shift;
+  const uint32_t zero = m_zero;
+  for (long long c = from; c < end;) {
+    const long long stop = std::min<long long>(end, (c | mask) + 1);
+    Tile& t = tiles[static_cast<std::size_t>(c) >> shift];
+    const unsigned p = row | (static_cast<unsigned>(c) & mask);
+    const int count = static_cast<int>(stop - c);
+    c = stop;
+    if constexpr (bpp != 1) {
+      if (t.data && t.kind != full_tile && t.last == v) {  // each pixel would take the last index
+        fillIndexes(t.data, t.kind, p, count, t.lastIndex);
+        continue;
+      }
+    }
+    set<bpp>(t, p, v);
+    if (count == 1) continue;
+    if (!t.data && v == zero) continue;  // the tile stays unwritten, as each pixel would leave it
+    if (t.data) {
+      if constexpr (bpp == 1) {
+        fillBits(t.data, p + 1, count - 1, v);
+        continue;
+      } else if (t.kind == full_tile) {
+        if constexpr (bpp == 32)
+          std::fill_n(reinterpret_cast<uint32_t*>(t.data) + p + 1, count - 1, v);
+        else
+          std::memset(t.data + p + 1, static_cast<int>(v), static_cast<std::size_t>(count - 1));
+        continue;
+      }
+      if (t.last == v) {
+        fillIndexes(t.data, t.kind, p + 1, count - 1, t.lastIndex);
+        continue;
+      }
+    }
+    for (int i = 1; i < count; ++i) set<bpp>(t, p + static_cast<unsigned>(i), v);
+  }
+}
+
 ImageContext::ImageContext(Image& image, int access, int flags) : m_image(image), m_access(access), m_flags(flags) {}
 
 void ImageContext::putRow(int y, int x, int count, const uint8_t* pixels) {
@@ -385,12 +471,28 @@ void ImageContext::putRow(int y, int x, int count, const uint8_t* pixels) {
   const int skip = x < 0 ? static_cast<int>(std::min<long long>(-static_cast<long long>(x), count)) : 0;
   const long long end = std::min<long long>(static_cast<long long>(x) + count, im.m_size.width);
   const long long from = static_cast<long long>(x) + skip;
-  if (im.m_bpp == 32)
-    im.putRow<32>(y, x, from, end, pixels);
-  else if (im.m_bpp == 8)
-    im.putRow<8>(y, x, from, end, pixels);
-  else
-    im.putRow<1>(y, x, from, end, pixels);
+  // A row of one value (a fill's) is seen at once: each pixel the same as the one after it.
+  const std::size_t width = im.m_bpp / 8;
+  const uint8_t* first = pixels + width * static_cast<std::size_t>(skip);
+  const bool same = width && end - from > 1 &&
+                    std::memcmp(first, first + width, width * static_cast<std::size_t>(end - from - 1)) == 0;
+  if (im.m_bpp == 32) {
+    if (same)
+      im.putSameRow<32>(y, from, end, rowPixel<32>(first, 0));
+    else
+      im.putRow<32>(y, x, from, end, pixels);
+  } else if (im.m_bpp == 8) {
+    if (same)
+      im.putSameRow<8>(y, from, end, rowPixel<8>(first, 0));
+    else
+      im.putRow<8>(y, x, from, end, pixels);
+  } else {
+    const unsigned bit = from < end ? rowPixel<1>(pixels, skip) : 0;
+    if (end - from > 1 && sameBits(pixels, skip, end - from, bit))
+      im.putSameRow<1>(y, from, end, bit);
+    else
+      im.putRow<1>(y, x, from, end, pixels);
+  }
 }
 
 RowReader::RowReader(const Image& image, const ImageSize& size, const ImageOffset& offset)
