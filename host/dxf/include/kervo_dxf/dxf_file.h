@@ -65,8 +65,8 @@ class Dxf_File {
   static constexpr int max_spline_degree = 25;
   static constexpr std::size_t memory_budget = std::size_t{1} << 30;  // bytes the read entities may take
   // Pixels a plot may write drawing it, held to once it is placed (fills by their box, lines by length
-  // times width): twice 100 fills of the largest page at 720 dpi (ARCH E, 9.1e8 pixels), half an hour to
-  // three hours of filling at the 2e7 to 1.5e8 pixels a second the renderer fills.
+  // times width): twice 100 fills of the largest page at 720 dpi (ARCH E, 9.1e8 pixels), some minutes of
+  // filling at the 1e9 pixels a second the renderer fills in true colour, longer where it is all lines.
   static constexpr double max_drawn_pixels = 2e11;
 
   // Both read the whole file and measure it with its blocks expanded; a file whose entities need more
