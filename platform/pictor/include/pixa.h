@@ -270,8 +270,10 @@ class PIXA_API Image {
   }
   // The write that the inline path does not take: a new tile, a new value, a wider tile.
   void write(Tile& t, unsigned p, uint32_t value);
-  static void setRun(Tile& t, unsigned p, int count, unsigned index);
-  static void setBits(Tile& t, unsigned p, int count, uint32_t value);
+  // After pixel p of the tile was set to value, the count - 1 pixels that follow it in its row
+  // take the value at once where the tile allows; false when they must be set one by one.
+  template <int bpp>
+  static bool fillAfter(Tile& t, unsigned p, int count, uint32_t value);
   template <int bpp>
   void putSegment(Tile& t, unsigned p, int count, const uint8_t* pixels, long long first);
   // Pixels [from, end) of row y from a row whose first pixel is column x.

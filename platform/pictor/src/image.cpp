@@ -368,7 +368,6 @@ bool sameBits(const uint8_t* row, long long first, long long count, unsigned bit
 }
 }  // namespace
 
-void Image::setRun(Tile& t, unsigned p, int count, unsigned index) { fillIndexes(t.data, t.kind, p, count, index); }
 
 namespace {
 template <int bpp>
@@ -381,8 +380,23 @@ uint32_t rowPixel(const uint8_t* pixels, long long i) {
 }
 }  // namespace
 
-// count pixels of a tile of a 1-bit image from pixel p, within one tile row, all of one value.
-void Image::setBits(Tile& t, unsigned p, int count, uint32_t value) { fillBits(t.data, p, count, value); }
+template <int bpp>
+bool Image::fillAfter(Tile& t, unsigned p, int count, uint32_t v) {
+  if (!t.data) return false;
+  if constexpr (bpp == 1) {
+    fillBits(t.data, p + 1, count - 1, v);
+    return true;
+  } else if (t.kind == full_tile) {
+    if constexpr (bpp == 32)
+      std::fill_n(reinterpret_cast<uint32_t*>(t.data) + p + 1, count - 1, v);
+    else
+      std::memset(t.data + p + 1, static_cast<int>(v), static_cast<std::size_t>(count - 1));
+    return true;
+  }
+  if (t.last != v) return false;  // each pixel would take the last index
+  fillIndexes(t.data, t.kind, p + 1, count - 1, t.lastIndex);
+  return true;
+}
 
 // A run of one value, as the drawing of thick lines writes it, is one write and one fill.
 template <int bpp>
@@ -391,22 +405,7 @@ void Image::putSegment(Tile& t, unsigned p, int count, const uint8_t* pixels, lo
   int same = 1;
   while (same < count && rowPixel<bpp>(pixels, first + same) == v) ++same;
   set<bpp>(t, p, v);
-  if (same == count && count > 1 && t.data) {
-    if constexpr (bpp == 1) {
-      setBits(t, p + 1, count - 1, v);
-      return;
-    } else if (t.kind == full_tile) {
-      if constexpr (bpp == 32)
-        std::fill_n(reinterpret_cast<uint32_t*>(t.data) + p + 1, count - 1, v);
-      else
-        std::memset(t.data + p + 1, static_cast<int>(v), static_cast<std::size_t>(count - 1));
-      return;
-    }
-    if (t.last == v) {
-      setRun(t, p + 1, count - 1, t.lastIndex);
-      return;
-    }
-  }
+  if (same == count && count > 1 && fillAfter<bpp>(t, p, count, v)) return;
   for (int i = 1; i < count; ++i) set<bpp>(t, p + static_cast<unsigned>(i), rowPixel<bpp>(pixels, first + i));
 }
 
@@ -442,22 +441,7 @@ void Image::putSameRow(int y, long long from, long long end, uint32_t v) {
     set<bpp>(t, p, v);
     if (count == 1) continue;
     if (!t.data && v == zero) continue;  // the tile stays unwritten, as each pixel would leave it
-    if (t.data) {
-      if constexpr (bpp == 1) {
-        fillBits(t.data, p + 1, count - 1, v);
-        continue;
-      } else if (t.kind == full_tile) {
-        if constexpr (bpp == 32)
-          std::fill_n(reinterpret_cast<uint32_t*>(t.data) + p + 1, count - 1, v);
-        else
-          std::memset(t.data + p + 1, static_cast<int>(v), static_cast<std::size_t>(count - 1));
-        continue;
-      }
-      if (t.last == v) {
-        fillIndexes(t.data, t.kind, p + 1, count - 1, t.lastIndex);
-        continue;
-      }
-    }
+    if (fillAfter<bpp>(t, p, count, v)) continue;
     for (int i = 1; i < count; ++i) set<bpp>(t, p + static_cast<unsigned>(i), v);
   }
 }
