@@ -14,6 +14,7 @@
 
 #include "interrupt_cleanup.h"
 #include "kervo_plotcfg.h"
+#include "kervo_saving.h"
 #include "mx_plotter_device.h"
 #include "plot_options.h"
 #include "win32_stand_in.h"
@@ -54,11 +55,15 @@ Output_Target::Output_Target(const std::string& output, const std::string& drawi
   if (output == "-") {
     m_kind = Kind::standard_output;
     std::string pattern = temp_folder() + "/kervo-plot.XXXXXX";
-    if (!mkdtemp(pattern.data())) throw Output_Error(system_error("cannot make a folder in " + temp_folder()));
+    {
+      // The folder is named only once it is made: a signal waits until it is in the clean-up.
+      const saving::Held_Signals held;
+      if (!mkdtemp(pattern.data())) throw Output_Error(system_error("cannot make a folder in " + temp_folder()));
+      remove_on_interrupt("", pattern + "/kervo.cpy", pattern);
+    }
     m_spool_folder = pattern;
     m_output_name = win32::from_utf8(m_spool_folder + "/");
     m_final_path = "-";
-    remove_on_interrupt("", m_spool_folder + "/kervo.cpy", m_spool_folder);
   } else if (names_folder(output)) {
     m_kind = Kind::device;
     const fs::path folder = fs::absolute(output);
