@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "interposed_open.h"
 #include "kervo_prn.h"
 
 namespace {
@@ -31,17 +32,10 @@ struct Temporary_Calls {
   int writes;
   mode_t access_while_written;  // what its mode grants group and others at any write
 } calls;
+}  // namespace
 
-bool is_temporary(int descriptor) {
-  char link[64], target[PATH_MAX];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
-  const ssize_t n = ::readlink(link, target, sizeof target - 1);
-  return n > 4 && std::string_view(target, static_cast<size_t>(n)).ends_with(".tmp");
-}
-
-int open_temporary(const char* path, int flags, va_list rest) {
-  const bool has_mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
-  const mode_t mode = has_mode ? static_cast<mode_t>(va_arg(rest, int)) : 0;
+// Every open and write of the program, the picture writer's among them, passes through here.
+int interposed_open(const char* path, int flags, mode_t mode) {
   const bool creates_temporary = (flags & O_CREAT) && std::string_view(path).ends_with(".tmp");
   if (creates_temporary && !calls.victim.empty() && calls.planted_count < 2) {
     if (calls.planted_count++ == 0) {
@@ -57,26 +51,10 @@ int open_temporary(const char* path, int flags, va_list rest) {
   if (descriptor >= 0 && creates_temporary && calls.signal_inside_creation) ::raise(calls.signal_inside_creation);
   return descriptor;
 }
-}  // namespace
 
-// Every open and write of the program, the picture writer's among them, passes through here.
-extern "C" int open(const char* path, int flags, ...) {
-  va_list rest;
-  va_start(rest, flags);
-  const int descriptor = open_temporary(path, flags, rest);
-  va_end(rest);
-  return descriptor;
-}
-extern "C" int open64(const char* path, int flags, ...) {
-  va_list rest;
-  va_start(rest, flags);
-  const int descriptor = open_temporary(path, flags, rest);
-  va_end(rest);
-  return descriptor;
-}
 extern "C" ssize_t write(int descriptor, const void* bytes, size_t count) {
   struct stat info {};
-  if (is_temporary(descriptor) && ::fstat(descriptor, &info) == 0) {
+  if (kervo::test::is_temporary(descriptor) && ::fstat(descriptor, &info) == 0) {
     ++calls.writes;
     calls.access_while_written |= info.st_mode & 077;
     if (calls.full_disk) {

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "interposed_open.h"
 #include "test_support.h"
 #include "win32_stand_in.h"
 #include "win32_windows_stand_in.h"
@@ -29,32 +30,15 @@ namespace {
 // arrived while the system ran that call.
 int signal_inside_creation = 0;
 
-int open_and_signal(const char* path, int flags, va_list rest) {
-  const bool has_mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
-  const mode_t mode = has_mode ? static_cast<mode_t>(va_arg(rest, int)) : 0;
-  const int descriptor = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
-  const std::string name(path);
-  if (descriptor >= 0 && signal_inside_creation && (flags & O_EXCL) && name.ends_with(".tmp"))
-    ::raise(signal_inside_creation);
-  return descriptor;
-}
-
 // Set in a child: every write into a temporary file adds the access it then grants group and others.
 bool watch_writes = false;
 int temporary_writes = 0;
 mode_t access_while_written = 0;
-
-bool is_temporary(int descriptor) {
-  char link[64], target[PATH_MAX];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
-  const ssize_t n = ::readlink(link, target, sizeof target - 1);
-  return n > 4 && std::string_view(target, static_cast<size_t>(n)).ends_with(".tmp");
-}
 }  // namespace
 
 extern "C" ssize_t write(int descriptor, const void* bytes, size_t count) {
   struct stat info {};
-  if (watch_writes && is_temporary(descriptor) && ::fstat(descriptor, &info) == 0) {
+  if (watch_writes && kervo::test::is_temporary(descriptor) && ::fstat(descriptor, &info) == 0) {
     ++temporary_writes;
     access_while_written |= info.st_mode & 077;
   }
@@ -62,18 +46,11 @@ extern "C" ssize_t write(int descriptor, const void* bytes, size_t count) {
 }
 
 // Every open of the program, the stand-in's among them, passes through here.
-extern "C" int open(const char* path, int flags, ...) {
-  va_list rest;
-  va_start(rest, flags);
-  const int descriptor = open_and_signal(path, flags, rest);
-  va_end(rest);
-  return descriptor;
-}
-extern "C" int open64(const char* path, int flags, ...) {
-  va_list rest;
-  va_start(rest, flags);
-  const int descriptor = open_and_signal(path, flags, rest);
-  va_end(rest);
+int interposed_open(const char* path, int flags, mode_t mode) {
+  const int descriptor = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
+  const std::string name(path);
+  if (descriptor >= 0 && signal_inside_creation && (flags & O_EXCL) && name.ends_with(".tmp"))
+    ::raise(signal_inside_creation);
   return descriptor;
 }
 
