@@ -1,7 +1,7 @@
 // Saving a file through a new file of its own beside it ("NAME.<8 hex digits>.tmp"), renamed over
 // the name once whole: the temporary file is made private to this user, takes on what the file it
 // replaces keeps before its first byte is written, and is told to a caller's table of temporary
-// files while SIGINT and SIGTERM wait.
+// files while the signals that end a program wait.
 #pragma once
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 
 namespace kervo::saving {
 
-// SIGINT and SIGTERM wait while one lives, so that a file and its entry among the temporary files
-// of the process come and go together.
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE wait while one lives, so that a file and its entry among the
+// temporary files of the process come and go together.
 class Held_Signals {
  public:
   Held_Signals();
@@ -29,7 +29,7 @@ std::string temporary_name(const std::string& native_path, unsigned number);
 
 // Creates a new file beside native_path where no name was (nothing of anyone else's is opened or
 // written through), open for writing, with no access for anyone but this user; `noted` is told its
-// name while SIGINT and SIGTERM still wait. The descriptor, or -1 with errno.
+// name while those signals still wait. The descriptor, or -1 with errno.
 using Temporary_Note = void (*)(const std::string& name);
 int create_beside(const std::string& native_path, std::string& temporary, Temporary_Note noted);
 

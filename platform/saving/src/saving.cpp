@@ -16,8 +16,7 @@ namespace kervo::saving {
 Held_Signals::Held_Signals() {
   sigset_t held;
   sigemptyset(&held);
-  sigaddset(&held, SIGINT);
-  sigaddset(&held, SIGTERM);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&held, signal_number);
   pthread_sigmask(SIG_BLOCK, &held, &m_before);
 }
 

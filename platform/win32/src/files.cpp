@@ -183,8 +183,8 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTR
   const bool truncates = creation == CREATE_ALWAYS || creation == TRUNCATE_EXISTING;
   const int mode = !can_read ? O_WRONLY : (can_write || truncates) ? O_RDWR : O_RDONLY;
 
-  // A file made for a moment is among the temporary files before SIGINT or SIGTERM can end the
-  // program, and only once it is this program's own, so the signal never removes another's file.
+  // A file made for a moment is among the temporary files before a signal can end the program,
+  // and only once it is this program's own, so the signal never removes another's file.
   const bool temporary = (flags_and_attributes & FILE_ATTRIBUTE_TEMPORARY) != 0 && creation != OPEN_EXISTING &&
                          creation != TRUNCATE_EXISTING;
   std::optional<Held_Signals> held;
