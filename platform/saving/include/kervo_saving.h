@@ -36,10 +36,16 @@ int create_beside(const std::string& native_path, std::string& temporary, Tempor
 // The mode a new file gets: 0666 less the umask.
 mode_t new_file_mode();
 
-// Gives an open file the mode of the file it replaces, and its owner and group as far as this user
-// may set them (root both, another user a group of theirs). The set-user-ID bit is kept only where
-// the owner is, the set-group-ID bit only where the group is. 0 or the errno of setting the mode.
-int take_identity(int descriptor, const struct stat& replaced);
+// The POSIX access ACL of what lies at native_path (not followed through a link), as its extended
+// attribute holds it; empty when it has none.
+std::string access_acl(const std::string& native_path);
+
+// Gives an open file the mode of the file it replaces, its access ACL (`acl`, as access_acl read
+// it), and its owner and group as far as this user may set them (root both, another user a group of
+// theirs). The set-user-ID bit is kept only where the owner is, the set-group-ID bit only where the
+// group is. An ACL the file cannot take leaves the group the ACL's group entry, not its mask. 0 or
+// the errno of setting the mode.
+int take_identity(int descriptor, const struct stat& replaced, const std::string& acl);
 
 // What a file saved at native_path takes on: the identity of a regular file there (looked at, not
 // followed through a link), else the mode of a new file. Given to the new file before its first
@@ -52,6 +58,7 @@ class Identity {
  private:
   bool m_replacing = false;
   struct stat m_replaced {};
+  std::string m_acl;
 };
 
 }  // namespace kervo::saving
