@@ -56,8 +56,8 @@ TEST(InterruptCleanup, ThePictureAndTheSpoolFolderEachGo) {
                {"interrupted_while_the_preview_is_written", true, false, SIGINT},
                {"after_the_preview_is_renamed", true, true, SIGINT},
                {"reader_gone", true, false, SIGPIPE},
-               {"picture_alone", false, false, SIGINT},
-               {"terminal_closed", false, false, SIGHUP}};
+               {"terminal_closed", true, false, SIGHUP},
+               {"picture_alone", false, false, SIGINT}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Scratch_Dir dir(c.name);

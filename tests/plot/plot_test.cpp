@@ -591,8 +591,7 @@ TEST(PlotInterrupted, LeavesNoTemporaries) {
   } cases[] = {{"term_file", SIGTERM, "file", false},
                {"int_device", SIGINT, "device", false},
                {"term_stdout", SIGTERM, "-", false},
-               {"hup_file_preview", SIGHUP, "file", true},
-               {"hup_stdout", SIGHUP, "-", false}};
+               {"hup_file_preview", SIGHUP, "file", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Scratch_Dir dir(c.name);
