@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <limits.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -31,12 +32,15 @@ struct Temporary_Calls {
   bool full_disk;              // every write into it fails
   int writes;
   mode_t access_while_written;  // what its mode grants group and others at any write
+  mode_t mode_at_first_write;
+  mode_t access_asked_at_creation;  // what its creation asked for group and others, whatever the umask
 } calls;
 }  // namespace
 
 // Every open and write of the program, the picture writer's among them, passes through here.
 int interposed_open(const char* path, int flags, mode_t mode) {
   const bool creates_temporary = (flags & O_CREAT) && std::string_view(path).ends_with(".tmp");
+  if (creates_temporary) calls.access_asked_at_creation |= mode & 077;
   if (creates_temporary && !calls.victim.empty() && calls.planted_count < 2) {
     if (calls.planted_count++ == 0) {
       (void)::symlink(calls.victim.c_str(), path);
@@ -55,7 +59,7 @@ int interposed_open(const char* path, int flags, mode_t mode) {
 extern "C" ssize_t write(int descriptor, const void* bytes, size_t count) {
   struct stat info {};
   if (kervo::test::is_temporary(descriptor) && ::fstat(descriptor, &info) == 0) {
-    ++calls.writes;
+    if (calls.writes++ == 0) calls.mode_at_first_write = info.st_mode & 07777;
     calls.access_while_written |= info.st_mode & 077;
     if (calls.full_disk) {
       errno = ENOSPC;
@@ -423,11 +427,22 @@ TEST_F(Files, PngThatCannotBeWrittenIsAnError) {
 TEST_F(Files, PngReplacesTheNameThroughAFileOfItsOwn) {
   const fs::path png = dir_ / "page.png", victim = dir_ / "victim";
   std::ofstream(victim) << "not a picture";
+  // The link's target lends the picture neither its mode nor its owner: the picture is a new file.
+  ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(victim.c_str(), 4321, 4322), 0);
+  }
   fs::create_symlink(victim, png);
+  const mode_t mask = ::umask(022);
   prn::write_png(good_job(), png.string());
+  ::umask(mask);
   EXPECT_FALSE(fs::is_symlink(png));
   EXPECT_EQ(slurp(victim), "not a picture");
   EXPECT_EQ(slurp(png).substr(1, 3), "PNG");
+  struct stat picture {};
+  ASSERT_EQ(::lstat(png.c_str(), &picture), 0);
+  EXPECT_EQ(picture.st_mode & 07777, 0644u);
+  EXPECT_EQ(picture.st_uid, ::geteuid());
 
   std::ofstream(dir_ / "page.png.part") << "the user's";
   static std::vector<std::string> noted;
@@ -481,9 +496,44 @@ TEST_F(Files, PngKeepsWhatThePictureItReplacesKept) {
     }
     EXPECT_GT(calls.writes, 0);
     EXPECT_EQ(calls.access_while_written & ~c.mode, 0u);
+    // Created private, and given its mode before its first byte: each on its own.
+    EXPECT_EQ(calls.access_asked_at_creation, 0u);
+    EXPECT_EQ(calls.mode_at_first_write, c.mode);
     EXPECT_EQ(slurp(png).substr(1, 3), "PNG");
     fs::remove(png);
   }
+}
+
+// A set-user-ID picture keeps the bit that its writing cleared: what it keeps is given again after
+// its last byte. Written as the picture's owner, who holds no right to keep the bit through a write.
+TEST_F(Files, PngKeepsASetIdBitThatItsWritingCleared) {
+  constexpr uid_t user = 4321;
+  const fs::path png = dir_ / "page.png";
+  std::ofstream(png) << "old";
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(png.c_str(), user, user), 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  }
+  ASSERT_EQ(::chmod(png.c_str(), 04755), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
+                             ::setresuid(user, user, user) != 0))
+      ::_exit(2);
+    try {
+      prn::write_png(good_job(), png.string());
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  struct stat after {};
+  ASSERT_EQ(::lstat(png.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 04755u);
+  EXPECT_EQ(slurp(png).substr(1, 3), "PNG");
 }
 
 // A full disk is told as the system tells it, and leaves the picture that was there as it was.

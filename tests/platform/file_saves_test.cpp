@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,25 +31,42 @@ namespace {
 // arrived while the system ran that call.
 int signal_inside_creation = 0;
 
-// Set in a child: every write into a temporary file adds the access it then grants group and others.
+// Set in a child: every write into a temporary file adds the access it then grants group and others;
+// the first write notes the mode the file has by then.
 bool watch_writes = false;
 int temporary_writes = 0;
 mode_t access_while_written = 0;
+mode_t mode_at_first_write = 0;
+
+// The access for group and others asked for as temporary files are created, whatever the umask.
+mode_t access_asked_at_creation = 0;
+
+// Set: giving a file an ACL fails, as on a file system without them.
+bool acls_refused = false;
 }  // namespace
 
 extern "C" ssize_t write(int descriptor, const void* bytes, size_t count) {
   struct stat info {};
   if (watch_writes && kervo::test::is_temporary(descriptor) && ::fstat(descriptor, &info) == 0) {
-    ++temporary_writes;
+    if (temporary_writes++ == 0) mode_at_first_write = info.st_mode & 07777;
     access_while_written |= info.st_mode & 077;
   }
   return ::syscall(SYS_write, descriptor, bytes, count);
 }
 
+extern "C" int fsetxattr(int descriptor, const char* name, const void* value, size_t size, int flags) {
+  if (acls_refused && std::string_view(name) == "system.posix_acl_access") {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_fsetxattr, descriptor, name, value, size, flags));
+}
+
 // Every open of the program, the stand-in's among them, passes through here.
 int interposed_open(const char* path, int flags, mode_t mode) {
-  const int descriptor = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
   const std::string name(path);
+  if ((flags & O_CREAT) && name.ends_with(".tmp")) access_asked_at_creation |= mode & 077;
+  const int descriptor = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
   if (descriptor >= 0 && signal_inside_creation && (flags & O_EXCL) && name.ends_with(".tmp"))
     ::raise(signal_inside_creation);
   return descriptor;
@@ -78,10 +96,14 @@ struct stat status_of(const fs::path& path) {
   return info;
 }
 
-// Runs `step` in a child process and answers how the child ended.
+// Runs `step` in a child process and answers how the child ended. The child's signals are at their
+// defaults however the tests were started (a background job ignores SIGINT).
 int in_child(const std::function<bool()>& step) {
   const pid_t child = ::fork();
-  if (child == 0) ::_exit(step() ? 0 : 1);
+  if (child == 0) {
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(signal_number, SIG_DFL);
+    ::_exit(step() ? 0 : 1);
+  }
   int status = -1;
   EXPECT_EQ(::waitpid(child, &status, 0), child);
   return status;
@@ -214,6 +236,70 @@ TEST_F(File_Saves, AFileIsPrivateFromItsFirstByte) {
   }
 }
 
+// A temporary file is created with no access for anyone but its writer, whatever the umask: the
+// mode it takes on later is no reason to create it open to others.
+TEST_F(File_Saves, ATemporaryFileIsCreatedPrivate) {
+  for (const Writer& writer : writers) {
+    SCOPED_TRACE(writer.what);
+    put("kept", "old");
+    ASSERT_EQ(::chmod((dir_ / "kept").c_str(), 0644), 0);
+    const int status = in_child([&] {
+      ::umask(0);
+      return writer.save(dir_ / "kept", "new") && access_asked_at_creation == 0;
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+}
+
+// The platform's save gives the file what the replaced one kept before its first byte, not only
+// when it is whole.
+TEST_F(File_Saves, SaveFileGivesTheModeBeforeTheFirstByte) {
+  put("kept", "old");
+  ASSERT_EQ(::chmod((dir_ / "kept").c_str(), 0640), 0);
+  const int status = in_child([&] {
+    watch_writes = true;
+    return writers[0].save(dir_ / "kept", "new") && temporary_writes > 0 && mode_at_first_write == 0640;
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(status_of(dir_ / "kept").st_mode & 07777, 0640u);
+}
+
+// A POSIX access ACL that lets one more user read a private file (`ls` shows 0640+) goes with it to
+// the file saved over it; where the new file cannot take it, the group keeps what the ACL gave the
+// group (nothing), not the mask that let that user read.
+TEST_F(File_Saves, AReplacedFileKeepsItsAccessAcl) {
+  // Version 2; entries of tag, permissions, id: the owner rw, user 4321 r, the group nothing,
+  // the mask r, others nothing.
+  const unsigned char acl[] = {2, 0, 0, 0,                                        //
+                               0x01, 0, 6, 0, 0xFF, 0xFF, 0xFF, 0xFF,             //
+                               0x02, 0, 4, 0, 0xE1, 0x10, 0, 0,                   //
+                               0x04, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,             //
+                               0x10, 0, 4, 0, 0xFF, 0xFF, 0xFF, 0xFF,             //
+                               0x20, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  const std::string_view acl_bytes(reinterpret_cast<const char*>(acl), sizeof acl);
+  const char* const name = "system.posix_acl_access";
+  for (const Writer& writer : writers) {
+    for (const bool refused : {false, true}) {
+      SCOPED_TRACE(std::string(writer.what) + (refused ? ", refused" : ", carried"));
+      put("kept", "old");
+      ASSERT_EQ(::chmod((dir_ / "kept").c_str(), 0600), 0);
+      if (::setxattr((dir_ / "kept").c_str(), name, acl, sizeof acl, 0) != 0)
+        GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
+      ASSERT_EQ(status_of(dir_ / "kept").st_mode & 07777, 0640u);
+      acls_refused = refused;
+      EXPECT_TRUE(writer.save(dir_ / "kept", "new"));
+      acls_refused = false;
+      char after[64];
+      const ssize_t n = ::getxattr((dir_ / "kept").c_str(), name, after, sizeof after);
+      EXPECT_EQ(n < 0 ? std::string_view() : std::string_view(after, static_cast<size_t>(n)),
+                refused ? std::string_view() : acl_bytes);
+      EXPECT_EQ(status_of(dir_ / "kept").st_mode & 07777, refused ? 0600u : 0640u);
+      EXPECT_EQ(read_file(dir_ / "kept"), "new");
+      EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{"kept"});
+    }
+  }
+}
+
 // What a file keeps goes to the file the driver wrote, never to another put at its name meanwhile,
 // and that other is not moved in its place.
 TEST_F(File_Saves, ReplaceFileWGivesWhatAFileKeepsOnlyToTheFileItWrote) {
@@ -269,8 +355,8 @@ TEST_F(File_Saves, ReplaceFileWNeedsAFileToReplaceAndMovesOverAnythingElseAsMove
 
 // ---- temporary files ----------------------------------------------------------------------------
 
-// SIGINT or SIGTERM arriving while the call that creates a temporary file runs removes the file all
-// the same once the call is done; a file of the user's beside it stays.
+// SIGINT, SIGTERM, SIGHUP or SIGPIPE arriving while the call that creates a temporary file runs
+// removes the file all the same once the call is done; a file of the user's beside it stays.
 TEST_F(File_Saves, ASignalDuringTheCreationOfATemporaryFileLeavesNoFile) {
   struct Creation {
     const char* what;
@@ -290,7 +376,7 @@ TEST_F(File_Saves, ASignalDuringTheCreationOfATemporaryFileLeavesNoFile) {
   };
   put("mine.tmp", "mine");
   for (const Creation& creation : creations)
-    for (int signal_number : {SIGTERM, SIGINT}) {
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
       SCOPED_TRACE(std::string(creation.what) + " " + std::to_string(signal_number));
       const int status = in_child([&] {
         kervo::win32::remove_temporary_files_on_signals();
@@ -303,9 +389,10 @@ TEST_F(File_Saves, ASignalDuringTheCreationOfATemporaryFileLeavesNoFile) {
     }
 }
 
-// A program started with SIGINT or SIGTERM ignored (a script's background job) keeps it ignored.
+// A program started with SIGINT, SIGTERM or SIGHUP ignored (a script's background job, nohup)
+// keeps it ignored.
 TEST_F(File_Saves, AnIgnoredSignalStaysIgnored) {
-  for (int signal_number : {SIGINT, SIGTERM}) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal_number);
     const int status = in_child([&] {
       ::signal(signal_number, SIG_IGN);

@@ -303,6 +303,7 @@ TEST_F(Files, TemporaryFilesGoWhenASignalEndsTheProgram) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      ::signal(signal_number, SIG_DFL);  // as it is whether or not the tests were started ignoring it
       kervo::win32::remove_temporary_files_on_signals();
       for (const char* file : {"left.tmp", "moved.tmp"})
         CloseHandle(CreateFileW(name(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY,

@@ -1,6 +1,7 @@
 // Running kervo-plot from the build tree, and looking at what it wrote.
 #pragma once
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -37,8 +38,25 @@ inline std::vector<uint8_t> read_bytes(const fs::path& file) {
 
 // Starts `program` (default: kervo-plot of the build tree) with `args` from the folder `cwd`
 // (default: scratch), standard output and error going to files of `scratch`; -1 when it cannot start.
-inline pid_t start(const fs::path& scratch, std::vector<std::string> args, fs::path program = {}, fs::path cwd = {}) {
+// The signals that end a plot are at their defaults and not blocked, however the tests were started
+// (a background job ignores SIGINT), but `ignored` (0: none), which the program starts ignoring.
+inline pid_t start(const fs::path& scratch, std::vector<std::string> args, fs::path program = {}, fs::path cwd = {},
+                   int ignored = 0) {
   if (program.empty()) program = host_dir() / "kervo-plot";
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  sigemptyset(&none);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+    if (signal_number != ignored) sigaddset(&defaults, signal_number);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  // An ignored signal stays ignored through exec.
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  if (ignored) sigaction(ignored, &ignore, &before);
   const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
   const fs::path old_cwd = fs::current_path();
   fs::current_path(cwd.empty() ? scratch : cwd);
@@ -50,8 +68,10 @@ inline pid_t start(const fs::path& scratch, std::vector<std::string> args, fs::p
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  if (posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+  if (ignored) sigaction(ignored, &before, nullptr);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   fs::current_path(old_cwd);
   return pid;
 }

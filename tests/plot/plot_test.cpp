@@ -2,8 +2,10 @@
 // in each colour system, copies, cancel, and the bad inputs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -569,14 +571,27 @@ TEST(PlotCopies, SummarySaysHowManyCopiesWereWritten) {
   }
 }
 
-// SIGTERM and SIGINT end a plot without its temporaries. The rendering library's trace goes to a
-// FIFO nobody reads, so the plot stops at its first call with its temporaries made.
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// SIGTERM, SIGINT and SIGHUP (the terminal closed) end a plot without its temporaries. The rendering
+// library's trace goes to a FIFO nobody reads, so the plot stops at its first call with its
+// temporaries made.
 TEST(PlotInterrupted, LeavesNoTemporaries) {
   const struct {
     const char* name;
     int signal_number;
     const char* output;  // "file", "device" or "-"
-  } cases[] = {{"term_file", SIGTERM, "file"}, {"int_device", SIGINT, "device"}, {"term_stdout", SIGTERM, "-"}};
+    bool preview;
+  } cases[] = {{"term_file", SIGTERM, "file", false},
+               {"int_device", SIGINT, "device", false},
+               {"term_stdout", SIGTERM, "-", false},
+               {"hup_file_preview", SIGHUP, "file", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Scratch_Dir dir(c.name);
@@ -588,9 +603,11 @@ TEST(PlotInterrupted, LeavesNoTemporaries) {
                                : std::string(c.output) == "device" ? (dir / "printer").string() + "/"
                                                                    : "-";
     const fs::path part = std::string(c.output) == "file" ? dir / "i.prn.part" : dir / "printer" / "schematic.prn.part";
+    std::vector<std::string> args{"--copies", "2", "--output", output, "--quiet", sample().string()};
+    if (c.preview) args.insert(args.begin(), {"--preview", (dir / "p.png").string()});
     setenv("KERVO_RENDER_TRACE", fifo.c_str(), 1);
     setenv("KERVO_TEMP_DIR", (dir / "temp").c_str(), 1);
-    const pid_t pid = start(dir.path(), {"--copies", "2", "--output", output, "--quiet", sample().string()});
+    const pid_t pid = start(dir.path(), args);
     unsetenv("KERVO_RENDER_TRACE");
     unsetenv("KERVO_TEMP_DIR");
     ASSERT_GT(pid, 0);
@@ -603,7 +620,78 @@ TEST(PlotInterrupted, LeavesNoTemporaries) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number) << status;
     EXPECT_FALSE(fs::exists(part));
     EXPECT_TRUE(fs::is_empty(dir / "temp"));
-    EXPECT_FALSE(fs::exists(dir / "i.prn"));
+    EXPECT_EQ(names_in(dir.path()),
+              (std::vector<std::string>{"printer", "stderr.txt", "stdout.txt", "temp", "trace.fifo"}));
+  }
+}
+
+// SIGINT while the preview of a plot to standard output is written removes the picture's temporary
+// file and the spool folder. The signal goes as soon as the picture's temporary file is made; a
+// plot that ended well before it came is run again.
+TEST(PlotInterrupted, WhileThePreviewOfStandardOutputIsWritten) {
+  Scratch_Dir dir("preview");
+  fs::create_directories(dir / "pictures");
+  fs::create_directories(dir / "temp");
+  int status = 0;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    fs::remove_all(dir / "pictures" / "p.png");
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, (dir / "pictures").c_str(), IN_CREATE), 0);
+    setenv("KERVO_TEMP_DIR", (dir / "temp").c_str(), 1);
+    const pid_t pid = start(dir.path(), {"--output", "-", "--preview", (dir / "pictures" / "p.png").string(),
+                                         "--quiet", sample().string()});
+    unsetenv("KERVO_TEMP_DIR");
+    ASSERT_GT(pid, 0);
+    pollfd created{watch, POLLIN, 0};
+    EXPECT_EQ(poll(&created, 1, 120000), 1) << "no picture made";
+    kill(pid, SIGINT);
+    close(watch);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) break;
+  }
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_TRUE(fs::is_empty(dir / "pictures"));
+  EXPECT_TRUE(fs::is_empty(dir / "temp"));
+}
+
+// A reader of standard output that stops early (`| head -c 100`): SIGPIPE ends the plot as it would
+// have, saying nothing, and leaves nothing. Where SIGPIPE was ignored when the plot started, the
+// write fails instead: one line, status 1, nothing left.
+TEST(PlotInterrupted, AReaderThatStopsEarlyLeavesNothing) {
+  const struct {
+    const char* name;
+    int ignored;
+    int exit_code;
+    long lines;
+  } cases[] = {{"reader_gone", 0, 128 + SIGPIPE, 0}, {"reader_gone_sigpipe_ignored", SIGPIPE, 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch_Dir dir(c.name);
+    fs::create_directories(dir / "temp");
+    // Standard output is a pipe whose reader is there before the program opens it, with room for
+    // little, so that the plot writes past it.
+    ASSERT_EQ(mkfifo((dir / "stdout.txt").c_str(), 0600), 0);
+    const int reader = open((dir / "stdout.txt").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    fcntl(reader, F_SETPIPE_SZ, 4096);
+    setenv("KERVO_TEMP_DIR", (dir / "temp").c_str(), 1);
+    const pid_t pid = start(dir.path(), {"--output", "-", "--quiet", sample().string()}, {}, {}, c.ignored);
+    unsetenv("KERVO_TEMP_DIR");
+    ASSERT_GT(pid, 0);
+    fcntl(reader, F_SETFL, 0);
+    char head[100];
+    size_t got = 0;
+    for (ssize_t n; got < sizeof head && (n = read(reader, head + got, sizeof head - got)) > 0;)
+      got += static_cast<size_t>(n);
+    EXPECT_EQ(got, sizeof head);
+    close(reader);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), c.exit_code) << status;
+    const std::string err = read_text(dir / "stderr.txt");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.lines) << err;
+    EXPECT_TRUE(fs::is_empty(dir / "temp"));
   }
 }
 
@@ -619,13 +707,10 @@ TEST(PlotInterrupted, ASignalIgnoredAtStartStaysIgnored) {
     Scratch_Dir dir(c.name);
     const fs::path fifo = dir / "trace.fifo", part = dir / "i.prn.part";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    struct sigaction ignore {}, before {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(c.ignored, &ignore, &before);
     setenv("KERVO_RENDER_TRACE", fifo.c_str(), 1);
-    const pid_t pid = start(dir.path(), {"--output", (dir / "i.prn").string(), "--quiet", sample().string()});
+    const pid_t pid =
+        start(dir.path(), {"--output", (dir / "i.prn").string(), "--quiet", sample().string()}, {}, {}, c.ignored);
     unsetenv("KERVO_RENDER_TRACE");
-    sigaction(c.ignored, &before, nullptr);
     ASSERT_GT(pid, 0);
     // The plot stops at its first trace line, its temporary file made and its handlers set.
     for (int i = 0; i < 6000 && !fs::exists(part); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -651,14 +736,6 @@ TEST(PlotInterrupted, ASignalIgnoredAtStartStaysIgnored) {
     }
     EXPECT_FALSE(fs::exists(part));
   }
-}
-
-// The names in a folder, sorted.
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // Past a file-size limit (`ulimit -f`) a write fails: the program says why in one line and ends

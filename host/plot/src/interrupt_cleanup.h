@@ -1,6 +1,7 @@
-// What an interrupted plot leaves: on SIGINT or SIGTERM the temporary files and folder named here
-// are removed before the program ends by the signal. (SIGKILL cannot be caught.) A signal ignored
-// when the program started (a background job of a script, `trap '' INT`) stays ignored.
+// What an interrupted plot leaves: on SIGINT, SIGTERM, SIGHUP or SIGPIPE the temporary files and
+// folder named here are removed before the program ends by the signal. (SIGKILL cannot be caught.)
+// A signal ignored when the program started (a background job of a script, `trap '' INT`) stays
+// ignored.
 #pragma once
 #include <string>
 

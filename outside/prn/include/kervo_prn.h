@@ -55,9 +55,9 @@ class Row_Reader {
 
 std::string header_json(const std::vector<Job>& jobs);
 
-// Told the name of the temporary file while SIGINT and SIGTERM are held, when it is made, and an
-// empty name once it is gone or has become the picture: for a program to remove it should a signal
-// end it meanwhile.
+// Told the name of the temporary file while the signals that end a program are held, when it is
+// made, and an empty name once it is gone or has become the picture: for a program to remove it
+// should a signal end it meanwhile.
 using Temporary_Note = void (*)(const std::string& name);
 
 // Writes a parsed job's page as an 8-bit RGB PNG; throws Format_Error when there is no page to show

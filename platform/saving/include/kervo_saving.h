@@ -1,7 +1,7 @@
 // Saving a file through a new file of its own beside it ("NAME.<8 hex digits>.tmp"), renamed over
 // the name once whole: the temporary file is made private to this user, takes on what the file it
 // replaces keeps before its first byte is written, and is told to a caller's table of temporary
-// files while SIGINT and SIGTERM wait.
+// files while the signals that end a program wait.
 #pragma once
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 
 namespace kervo::saving {
 
-// SIGINT and SIGTERM wait while one lives, so that a file and its entry among the temporary files
-// of the process come and go together.
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE wait while one lives, so that a file and its entry among the
+// temporary files of the process come and go together.
 class Held_Signals {
  public:
   Held_Signals();
@@ -29,17 +29,23 @@ std::string temporary_name(const std::string& native_path, unsigned number);
 
 // Creates a new file beside native_path where no name was (nothing of anyone else's is opened or
 // written through), open for writing, with no access for anyone but this user; `noted` is told its
-// name while SIGINT and SIGTERM still wait. The descriptor, or -1 with errno.
+// name while those signals still wait. The descriptor, or -1 with errno.
 using Temporary_Note = void (*)(const std::string& name);
 int create_beside(const std::string& native_path, std::string& temporary, Temporary_Note noted);
 
 // The mode a new file gets: 0666 less the umask.
 mode_t new_file_mode();
 
-// Gives an open file the mode of the file it replaces, and its owner and group as far as this user
-// may set them (root both, another user a group of theirs). The set-user-ID bit is kept only where
-// the owner is, the set-group-ID bit only where the group is. 0 or the errno of setting the mode.
-int take_identity(int descriptor, const struct stat& replaced);
+// The POSIX access ACL of what lies at native_path (not followed through a link), as its extended
+// attribute holds it; empty when it has none.
+std::string access_acl(const std::string& native_path);
+
+// Gives an open file the mode of the file it replaces, its access ACL (`acl`, as access_acl read
+// it), and its owner and group as far as this user may set them (root both, another user a group of
+// theirs). The set-user-ID bit is kept only where the owner is, the set-group-ID bit only where the
+// group is. An ACL the file cannot take leaves the group the ACL's group entry, not its mask. 0 or
+// the errno of setting the mode.
+int take_identity(int descriptor, const struct stat& replaced, const std::string& acl);
 
 // What a file saved at native_path takes on: the identity of a regular file there (looked at, not
 // followed through a link), else the mode of a new file. Given to the new file before its first
@@ -52,6 +58,7 @@ class Identity {
  private:
   bool m_replacing = false;
   struct stat m_replaced {};
+  std::string m_acl;
 };
 
 }  // namespace kervo::saving

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,11 +14,28 @@
 
 namespace kervo::saving {
 
+namespace {
+
+constexpr const char* access_acl_name = "system.posix_acl_access";
+
+// What an access ACL gives the owning group (its ACL_GROUP_OBJ entry), as a mode's group bits; -1
+// when it has no such entry. The attribute is version 2: a 4-byte header, then entries of tag
+// (16 bits), permissions (16 bits) and id (32 bits), little-endian.
+int group_entry_bits(const std::string& acl) {
+  constexpr size_t header = 4, entry = 8;
+  constexpr unsigned group_obj = 0x04;
+  const auto byte = [&](size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(acl[at])); };
+  for (size_t at = header; at + entry <= acl.size(); at += entry)
+    if ((byte(at) | byte(at + 1) << 8) == group_obj) return static_cast<int>((byte(at + 2) & 07) << 3);
+  return -1;
+}
+
+}  // namespace
+
 Held_Signals::Held_Signals() {
   sigset_t held;
   sigemptyset(&held);
-  sigaddset(&held, SIGINT);
-  sigaddset(&held, SIGTERM);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&held, signal_number);
   pthread_sigmask(SIG_BLOCK, &held, &m_before);
 }
 
@@ -82,7 +100,19 @@ mode_t new_file_mode() {
   return 0666 & ~mask;
 }
 
-int take_identity(int descriptor, const struct stat& replaced) {
+std::string access_acl(const std::string& native_path) {
+  for (int attempt = 0; attempt < 4; ++attempt) {  // it may grow between the two looks
+    const ssize_t size = ::lgetxattr(native_path.c_str(), access_acl_name, nullptr, 0);
+    if (size <= 0) return {};
+    std::string acl(static_cast<size_t>(size), '\0');
+    const ssize_t n = ::lgetxattr(native_path.c_str(), access_acl_name, acl.data(), acl.size());
+    if (n >= 0) return acl.substr(0, static_cast<size_t>(n));
+    if (errno != ERANGE) return {};
+  }
+  return {};
+}
+
+int take_identity(int descriptor, const struct stat& replaced, const std::string& acl) {
   struct stat own {};
   if (::fstat(descriptor, &own) != 0) return errno;
   if (own.st_uid != replaced.st_uid || own.st_gid != replaced.st_gid) {
@@ -98,15 +128,21 @@ int take_identity(int descriptor, const struct stat& replaced) {
   mode_t mode = replaced.st_mode & 07777;
   if (own.st_uid != replaced.st_uid) mode &= ~S_ISUID;
   if (own.st_gid != replaced.st_gid) mode &= ~S_ISGID;
+  // The ACL's mask stands in the mode's group bits and the fchmod below keeps it. An ACL that cannot
+  // be carried leaves the group what the ACL gave the group: its mask also covered named users.
+  if (!acl.empty() && ::fsetxattr(descriptor, access_acl_name, acl.data(), acl.size(), 0) != 0) {
+    if (const int group = group_entry_bits(acl); group >= 0) mode = (mode & ~S_IRWXG) | static_cast<mode_t>(group);
+  }
   return ::fchmod(descriptor, mode) == 0 ? 0 : errno;
 }
 
 Identity::Identity(const std::string& native_path) {
   m_replacing = ::lstat(native_path.c_str(), &m_replaced) == 0 && S_ISREG(m_replaced.st_mode);
+  if (m_replacing) m_acl = access_acl(native_path);
 }
 
 int Identity::give(int descriptor) const {
-  if (m_replacing) return take_identity(descriptor, m_replaced);
+  if (m_replacing) return take_identity(descriptor, m_replaced, m_acl);
   return ::fchmod(descriptor, new_file_mode()) == 0 ? 0 : errno;
 }
 

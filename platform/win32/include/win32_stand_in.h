@@ -48,7 +48,7 @@ WIN32_API void set_message_box_echo(bool on);
 // Temporary files still under their temporary name (native paths): CreateFileW notes a file it
 // creates with FILE_ATTRIBUTE_TEMPORARY, MoveFileExW and DeleteFileW forget it again, and writers of
 // the platform note theirs here. Once remove_temporary_files_on_signals has run (host programs),
-// SIGINT and SIGTERM remove every file noted before the program ends by the signal.
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE remove every file noted before the program ends by the signal.
 WIN32_API void note_temporary_file(const std::string& native_path);
 WIN32_API void forget_temporary_file(const std::string& native_path);
 WIN32_API void remove_temporary_files_on_signals();

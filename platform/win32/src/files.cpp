@@ -183,8 +183,8 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTR
   const bool truncates = creation == CREATE_ALWAYS || creation == TRUNCATE_EXISTING;
   const int mode = !can_read ? O_WRONLY : (can_write || truncates) ? O_RDWR : O_RDONLY;
 
-  // A file made for a moment is among the temporary files before SIGINT or SIGTERM can end the
-  // program, and only once it is this program's own, so the signal never removes another's file.
+  // A file made for a moment is among the temporary files before a signal can end the program,
+  // and only once it is this program's own, so the signal never removes another's file.
   const bool temporary = (flags_and_attributes & FILE_ATTRIBUTE_TEMPORARY) != 0 && creation != OPEN_EXISTING &&
                          creation != TRUNCATE_EXISTING;
   std::optional<Held_Signals> held;
@@ -352,10 +352,10 @@ DWORD name_error(const std::string& native, int code) {
 
 namespace {
 
-// MoveFileExW, and ReplaceFileW (`keep`): a regular file at `to` hands its mode, owner and group to
-// the file moved. A temporary file this program created gets them through the descriptor that
-// wrote it, or else the mode any new file gets, and is moved only while it is still at its name; a
-// file of another making moves as it is.
+// MoveFileExW, and ReplaceFileW (`keep`): a regular file at `to` hands its mode, access ACL, owner
+// and group to the file moved. A temporary file this program created gets them through the
+// descriptor that wrote it, or else the mode any new file gets, and is moved only while it is still
+// at its name; a file of another making moves as it is.
 BOOL move_file(const std::string& from, const std::string& to, bool replace, bool keep) {
   struct stat info {};
   if (const int code = look_at(from, info)) return fail(name_error(from, code));
@@ -371,7 +371,7 @@ BOOL move_file(const std::string& from, const std::string& to, bool replace, boo
   if (written) {
     int code = 0;
     if (keep && S_ISREG(info.st_mode))
-      code = take_identity(written->descriptor, info);
+      code = take_identity(written->descriptor, info, kervo::saving::access_acl(to));
     else if (::fchmod(written->descriptor, kervo::saving::new_file_mode() | S_IWUSR) != 0)  // never read-only
       code = errno;
     if (code != 0) return fail(error_from_errno(code));

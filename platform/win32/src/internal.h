@@ -11,7 +11,7 @@ std::u16string_view view(LPCWSTR text);
 bool copy_to(std::u16string_view text, WCHAR* buffer, size_t size);
 std::string env(const char* name);
 
-// SIGINT and SIGTERM wait while one lives; the mode, owner and group a saved file keeps.
+// The signals that end a program wait while one lives; what a saved file keeps of the one it replaces.
 using saving::Held_Signals;
 using saving::take_identity;
 }  // namespace kervo::win32

@@ -1,6 +1,6 @@
-// Temporary files of this process that are still under their temporary name, removed when SIGINT
-// or SIGTERM ends it. The table is fixed, so the signal handler needs no allocation. And the save
-// that every writer of the platform makes through such a file.
+// Temporary files of this process that are still under their temporary name, removed when SIGINT,
+// SIGTERM, SIGHUP or SIGPIPE ends it. The table is fixed, so the signal handler needs no allocation.
+// And the save that every writer of the platform makes through such a file.
 #include <limits.h>
 #include <signal.h>
 #include <unistd.h>
@@ -55,9 +55,8 @@ void kervo::win32::remove_temporary_files_on_signals() {
   struct sigaction action {};
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGINT);
-  sigaddset(&action.sa_mask, SIGTERM);
-  for (const int signal_number : {SIGINT, SIGTERM}) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&action.sa_mask, signal_number);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
     // A program started with the signal ignored (a background job of a script) keeps it ignored.
     struct sigaction before {};
     if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
