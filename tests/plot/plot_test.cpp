@@ -381,6 +381,9 @@ TEST(PlotOutput, ProgressRunsFromReadingToTheLastRow) {
 // A long curve is told on the drawing's line while it is flattened, before it is drawn: a spline of
 // 20,000 straight spans flattens to 80,001 points, told at the 65,536th.
 TEST(PlotOutput, ProgressTellsTheFlatteningOfALongCurve) {
+#ifdef KERVO_PLOT_SKIP_LONG_CURVE
+  GTEST_SKIP() << "seconds of drawing under the sanitizers; the normal build runs it";
+#endif
   Scratch_Dir dir("progress_curve");
   std::string spline = "0\nSPLINE\n8\n0\n70\n8\n71\n1\n72\n20003\n73\n20001\n74\n0\n40\n0\n";
   for (int i = 0; i <= 20'000; ++i) spline += "40\n" + std::to_string(i) + "\n";
