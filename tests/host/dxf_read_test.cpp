@@ -1144,18 +1144,26 @@ INSTANTIATE_TEST_SUITE_P(
                     Limit_Case{"OneKindMore", undrawable_kinds(1001), too_many_kinds}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Read from a file, a long line is refused without reading it whole.
+// Read from a file, a long line is refused without reading it whole: what is read of it, and so held,
+// stops short of its end.
 TEST(DxfBadInput, LongLineInAFileIsRefusedWithItsNumber) {
   const auto dir = std::filesystem::path(KERVO_TEST_DIR) / "scratch" / "dxf_long_line";
   std::filesystem::create_directories(dir);
+  const std::size_t long_line = 3 << 20;
   std::ofstream(dir / "long.dxf", std::ios::binary) << "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n"
-                                                     << std::string(3 << 20, 'L') << "\n0\nENDSEC\n0\nEOF\n";
+                                                     << std::string(long_line, 'L') << "\n0\nENDSEC\n0\nEOF\n";
+  struct Told : Load_Progress {
+    std::uintmax_t read = 0;
+    void reading(std::uintmax_t bytes, std::uintmax_t) override { read = bytes; }
+    void measuring(std::size_t) override {}
+  } told;
   try {
-    Dxf_File::load(dir / "long.dxf");
+    Dxf_File::load(dir / "long.dxf", Dxf_File::memory_budget, &told);
     FAIL() << "no error";
   } catch (const Dxf_Error& e) {
     EXPECT_EQ(e.line(), 8u);
     EXPECT_EQ(e.detail(), "a line of more than 65536 characters");
+    EXPECT_LT(told.read, long_line);
   }
   std::filesystem::remove_all(dir);
 }

@@ -380,6 +380,25 @@ TEST(PlotOutput, ProgressRunsFromReadingToTheLastRow) {
   EXPECT_EQ(r.err.find('\n', error), r.err.size() - 1) << r.err;  // one line, the last
 }
 
+// A long curve is told on the drawing's line while it is flattened, before it is drawn: a spline of
+// 20,000 straight spans flattens to 80,001 points, told at the 65,536th.
+TEST(PlotOutput, ProgressTellsTheFlatteningOfALongCurve) {
+#ifdef KERVO_PLOT_SKIP_LONG_CURVE
+  GTEST_SKIP() << "seconds of drawing under the sanitizers; the normal build runs it";
+#endif
+  Scratch_Dir dir("progress_curve");
+  std::string spline = "0\nSPLINE\n8\n0\n70\n8\n71\n1\n72\n20003\n73\n20001\n74\n0\n40\n0\n";
+  for (int i = 0; i <= 20'000; ++i) spline += "40\n" + std::to_string(i) + "\n";
+  spline += "40\n20000\n";
+  for (int i = 0; i <= 20'000; ++i) spline += "10\n" + std::to_string(i) + "\n20\n" + std::to_string(i % 2) + "\n";
+  const fs::path drawing = write_file(dir / "curve.dxf", dxf_text(spline));
+  const Run_Result r = run(dir.path(), {"--progress", "--output", (dir / "curve.prn").string(), drawing.string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::size_t measured = r.err.find("\rmeasuring 1 entities   \n");
+  ASSERT_NE(measured, std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\rdrawing 0 primitives, a curve of 65536 points   \r", measured), std::string::npos) << r.err;
+}
+
 // A drawing that asks for more pixels than a plot may draw is refused once it is placed on the page,
 // before its first pixel: a block of a page-sized SOLID in 300 x 100 copies on A4 at 360 dpi.
 TEST(PlotLimits, ADrawingAskingMorePixelsThanAPlotMayDrawIsRefusedBeforeDrawing) {

@@ -360,8 +360,8 @@ INSTANTIATE_TEST_SUITE_P(
         Broken_File{"NoFile", nullptr, ": cannot be opened"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Items are found by name, not by a walk through the list: a configuration of many keeps their order,
-// finds each, and still refuses a name given twice however far apart.
+// A configuration of many items keeps their order and finds each by its name, and a name given twice is
+// refused however far apart the two are.
 TEST(Saved_Configuration, ManyCustomItemsKeepOrderAndNames) {
   Scratch_Dir dir("many");
   constexpr int count = 3000;
