@@ -587,8 +587,8 @@ constexpr double mm_360 = 360 / 25.4;
 // A SOLID of 2,892 x 4,125 units: the printable area of A4 at 360 dpi, a pixel a unit.
 const std::string page_fill =
     block("PAGE", 0, 0, "0\nSOLID\n8\n0\n10\n0\n20\n0\n11\n2892\n21\n0\n12\n0\n22\n4125\n13\n2892\n23\n4125\n");
-// Its box and a pixel for each unit of the box's sides.
-constexpr double page_fill_pixels = 2892.0 * 4125 + 2892 + 4125;
+// Its box, a pixel for each unit of the box's sides and of its outline, and one for each of its four sides.
+constexpr double page_fill_pixels = 2892.0 * 4125 + 3 * (2892 + 4125) + 4;
 
 // An INSERT of `name` in `cols` x `rows` copies, all in one place unless spaced, on `layer`.
 std::string array_of(const std::string& name, int cols, int rows, const std::string& extra = "",
@@ -641,10 +641,10 @@ TEST_P(DxfCost, CountsWhatTheExpandedDrawingAsksAndRefusesPastTheLimit) {
   EXPECT_NEAR(a.pixels, c.pixels, c.pixels * 1e-9) << a.detail;
   if (!*c.where) {
     EXPECT_EQ(a.line, 0u) << a.detail;
-    EXPECT_LE(c.pixels, Dxf_File::max_drawn_pixels);
+    EXPECT_LE(a.pixels, Dxf_File::max_drawn_pixels);
     return;
   }
-  EXPECT_GT(c.pixels, Dxf_File::max_drawn_pixels);
+  EXPECT_GT(a.pixels, Dxf_File::max_drawn_pixels);
   EXPECT_EQ(a.line, line_of(c.text, c.where)) << a.detail;
   EXPECT_EQ(a.detail.rfind("the drawing asks for ", 0), 0u) << a.detail;
   EXPECT_EQ(a.detail.substr(a.detail.find(" pixels")), refusal_end);
@@ -672,7 +672,7 @@ INSTANTIATE_TEST_SUITE_P(
                   2e4 * page_fill_pixels + std::sqrt(2.0) * weight_px + weight_px * weight_px, "INSERT"},
         // The same at a tenth of the scale: the boxes a hundredth, their sides a tenth.
         Cost_Case{"page_fill_200x100_small", dxf(array_of("PAGE", 200, 100), "", page_fill), 0.1,
-                  2e4 * (2892.0 * 4125 / 100 + (2892 + 4125) / 10.0), ""},
+                  2e4 * (2892.0 * 4125 / 100 + 3 * (2892 + 4125) / 10.0 + 4), ""},
         Cost_Case{"hidden_on_a_frozen_layer",
                   dxf(array_of("PAGE", 200, 100, "", "HIDE"), layer("HIDE", 7, 1), page_fill), 1, 0, ""},
         Cost_Case{"nested_10000", dxf(array_of("A2", 1, 1), "", nested), 1, 1e4 * page_fill_pixels, ""},
@@ -681,7 +681,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Scaled by a half and turned: boxes by the determinant, sides by the stretch.
         Cost_Case{"nested_scaled_turned",
                   dxf(array_of("S", 100, 100), "", page_fill + block("S", 0, 0, array_of("PAGE", 1, 1, "41\n0.5\n42\n0.5\n50\n30\n"))),
-                  1, 1e4 * (2892.0 * 4125 / 4 + (2892 + 4125) / 2.0), ""},
+                  1, 1e4 * (2892.0 * 4125 / 4 + 3 * (2892 + 4125) / 2.0 + 4), ""},
         Cost_Case{"thin_polyline_100x100", dxf(array_of("W", 100, 100), "", polyline_block(false)), 1, 1e4 * thin_line,
                   ""},
         // A weight BYBLOCK is the drawing's heaviest, here 2.11 mm.
