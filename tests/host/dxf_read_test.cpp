@@ -730,7 +730,7 @@ INSTANTIATE_TEST_SUITE_P(
         Cost_Case{"dots_100x100", dxf(array_of("D", 100, 100), "", block("D", 0, 0, "0\nPOINT\n8\n0\n10\n0\n20\n0\n")),
                   1, 1e4 * weight_px * weight_px, ""},
         // Refused where the limit is passed, with what is asked up to there.
-        Cost_Case{"refused_at_the_insert_not_after", dxf(array_of("PAGE", 200, 100) + line(0, 0, 1, 1), "", page_fill),
+        Cost_Case{"refused_at_the_insert_not_after", dxf(array_of("PAGE", 200, 100) + array_of("PAGE", 10, 10), "", page_fill),
                   1, 2e4 * page_fill_pixels, "INSERT"}),
     [](const auto& info) { return std::string(info.param.name); });
 
