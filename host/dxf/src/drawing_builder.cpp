@@ -647,10 +647,11 @@ class Cost_Check {
         w.square += times(length * scale_, width * scale_) + 2 * (width * scale_) * (width * scale_);
         w.fixed += px * px;
       }
-      Extents box = grown(piece.box, own);
-      if (piece.anywhere) box = everywhere();
-      w.box.add(box.min);
-      w.box.add(box.max);
+      const Extents box = piece.anywhere ? everywhere() : grown(piece.box, own);
+      if (!box.empty()) {
+        w.box.add(box.min);
+        w.box.add(box.max);
+      }
     });
     if (on_page) return w;
     Work placed = w.placed(t, 1);
@@ -666,8 +667,10 @@ class Cost_Check {
       Extents box;
       for (const Curve& piece : ring)
         pieces(piece, [&](const Piece& p, const Vertex*) {
-          box.add(p.box.min);
-          box.add(p.box.max);
+          if (!p.box.empty()) {
+            box.add(p.box.min);
+            box.add(p.box.max);
+          }
           perimeter += p.length;
           edges += p.ends;
           anywhere = anywhere || p.anywhere;
@@ -681,15 +684,13 @@ class Cost_Check {
       all.add(box.min);
       all.add(box.max);
     }
-    if (anywhere) all = everywhere();
     Work w;
     w.area = std::min(times(all.width() * scale_, all.height() * scale_), rings);
     w.length = (all.width() + all.height() + perimeter) * scale_;
     w.fixed = edges;
-    w.box = all;
     if (!on_page || anywhere) {
       Work placed = w.placed(t, 1);
-      placed.box = transformed(all, t);
+      placed.box = anywhere ? everywhere() : transformed(all, t);
       return placed;
     }
     // Beside the page a scan still walks the rows (or columns) it shares with the page.
