@@ -713,25 +713,29 @@ INSTANTIATE_TEST_SUITE_P(
         Cost_Case{"wide_polyline_100x100", dxf(array_of("W", 100, 100), "", polyline_block(true)), 1, 1e4 * wide_line,
                   "INSERT"},
         // A thin zigzag of a thousand edges: its rows, and the crossings and edges a scan works through.
-        Cost_Case{"many_edged_thin_polygon", dxf(polygon_hatch(zigzag)), 1, 1.5 * 500 + 1.5 + 500 + zigzag_outline + 1002, ""},
+        Cost_Case{"many_edged_thin_polygon", dxf(polygon_hatch(zigzag)), 1,
+                  1.5 * 500 + 1.5 + 500 + zigzag_outline + 1002, ""},
         // A line stretched along itself a thousandfold and squeezed across: by its longer axis.
         Cost_Case{"insert_stretched_1000_squeezed_1000",
                   dxf(array_of("S", 1, 1, "41\n1000\n42\n0.001\n"), "", block("S", 0, 0, line(0, 0, 1, 0))), 1,
                   1000 * weight_px + weight_px * weight_px, ""},
-        Cost_Case{"own_line_at_half_scale", dxf(line(0, 0, 4000, 0)), 0.5, 2000 * weight_px + weight_px * weight_px, ""},
+        Cost_Case{"own_line_at_half_scale", dxf(line(0, 0, 4000, 0)), 0.5, 2000 * weight_px + weight_px * weight_px,
+                  ""},
         // By their length, not their radius: a whole circle and a quarter of one, of radius 100.
         Cost_Case{"circle_and_arc_by_length",
                   dxf("0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n100\n0\nARC\n8\n0\n10\n0\n20\n0\n40\n100\n50\n0\n51\n90\n"),
                   1, 2.5 * std::numbers::pi * 100 * weight_px + 2 * weight_px * weight_px, ""},
         // Layer 0 with its weight BYLAYER in a block takes the INSERT's layer: the heaviest, 2.11 mm.
         Cost_Case{"layer_zero_inserted_on_a_heavy_layer",
-                  dxf(array_of("B", 1, 1, "", "HEAVY"), layer("HEAVY", 7, 0, 211), block("B", 0, 0, line(0, 0, 4000, 0))),
+                  dxf(array_of("B", 1, 1, "", "HEAVY"), layer("HEAVY", 7, 0, 211),
+                      block("B", 0, 0, line(0, 0, 4000, 0))),
                   1, 4000 * 2.11 * mm_360 + 2.11 * mm_360 * 2.11 * mm_360, ""},
         Cost_Case{"dots_100x100", dxf(array_of("D", 100, 100), "", block("D", 0, 0, "0\nPOINT\n8\n0\n10\n0\n20\n0\n")),
                   1, 1e4 * weight_px * weight_px, ""},
         // Refused where the limit is passed, with what is asked up to there.
-        Cost_Case{"refused_at_the_insert_not_after", dxf(array_of("PAGE", 200, 100) + array_of("PAGE", 10, 10), "", page_fill),
-                  1, 2e4 * page_fill_pixels, "INSERT"}),
+        Cost_Case{"refused_at_the_insert_not_after",
+                  dxf(array_of("PAGE", 200, 100) + array_of("PAGE", 10, 10), "", page_fill), 1,
+                  2e4 * page_fill_pixels, "INSERT"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The asks the limit is set between: 50 million short lines (the most INSERTs may add) fitted to the long
@@ -770,7 +774,9 @@ TEST(DxfCost, SizesNearTheRangeOfNumbersAreCountedOrRefusedByName) {
       {"circle_of_radius_1e200", dxf("0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1e200\n"), 1e-200,
        2 * std::numbers::pi * weight_px + weight_px * weight_px, ""},
       {"fill_beyond_the_numbers",
-       dxf(line(0, 0, 1, 0) + "0\nSOLID\n8\n0\n10\n-1e300\n20\n-1e300\n11\n1e300\n21\n-1e300\n12\n-1e300\n22\n1e300\n13\n1e300\n23\n1e300\n" +
+       dxf(line(0, 0, 1, 0) +
+           "0\nSOLID\n8\n0\n10\n-1e300\n20\n-1e300\n11\n1e300\n21\n-1e300\n12\n-1e300\n22\n1e300\n"
+           "13\n1e300\n23\n1e300\n" +
            line(0, 0, 1, 0)),
        1, 0, "SOLID"},
   };
@@ -845,7 +851,8 @@ TEST(DxfCost, ALongSplineIsToldAsItIsMeasured) {
   std::filesystem::create_directories(dir);
   std::string spline = "0\nSPLINE\n8\n0\n70\n8\n71\n3\n72\n68\n73\n64\n74\n0\n";
   for (int k = 0; k < 68; ++k) spline += "40\n" + std::to_string(std::clamp(k - 3, 0, 61)) + "\n";
-  for (int i = 0; i < 64; ++i) spline += "10\n" + std::to_string(i * 1e6) + "\n20\n" + std::to_string(i * 7919 % 13 * 1e6) + "\n";
+  for (int i = 0; i < 64; ++i)
+    spline += "10\n" + std::to_string(i * 1e6) + "\n20\n" + std::to_string(i * 7919 % 13 * 1e6) + "\n";
   std::ofstream(dir / "spline.dxf", std::ios::binary) << dxf(spline);
   struct Told : Load_Progress {
     std::vector<std::size_t> points;

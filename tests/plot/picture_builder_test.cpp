@@ -101,8 +101,9 @@ std::string round_fills(int copies, int points) {
   std::string hatch = "0\nHATCH\n8\n0\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n3\n72\n0\n73\n1\n93\n" +
                       std::to_string(points) + "\n";
   for (int i = 0; i < points; ++i) hatch += xy(10, std::cos(i * 2 * M_PI / points), std::sin(i * 2 * M_PI / points));
-  return entities("0\nINSERT\n8\n0\n2\nR\n" + xy(10, 0, 0) + "70\n" + std::to_string(copies) + "\n71\n1\n44\n3\n45\n0\n",
-                  "0\nBLOCK\n8\n0\n2\nR\n70\n0\n" + xy(10, 0, 0) + hatch + "97\n0\n75\n1\n76\n1\n98\n0\n0\nENDBLK\n");
+  return entities(
+      "0\nINSERT\n8\n0\n2\nR\n" + xy(10, 0, 0) + "70\n" + std::to_string(copies) + "\n71\n1\n44\n3\n45\n0\n",
+      "0\nBLOCK\n8\n0\n2\nR\n70\n0\n" + xy(10, 0, 0) + hatch + "97\n0\n75\n1\n76\n1\n98\n0\n0\nENDBLK\n");
 }
 
 struct Drawn {

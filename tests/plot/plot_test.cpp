@@ -411,7 +411,8 @@ TEST(PlotLimits, OnlyWhatLandsOnThePageIsCountedAndALongMeasuringIsTold) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   std::string spline = "0\nSPLINE\n8\n0\n70\n8\n71\n3\n72\n68\n73\n64\n74\n0\n";
   for (int k = 0; k < 68; ++k) spline += "40\n" + std::to_string(std::clamp(k - 3, 0, 61)) + "\n";
-  for (int i = 0; i < 64; ++i) spline += "10\n" + std::to_string(i * 1e6) + "\n20\n" + std::to_string(i * 7919 % 13 * 1e6) + "\n";
+  for (int i = 0; i < 64; ++i)
+    spline += "10\n" + std::to_string(i * 1e6) + "\n20\n" + std::to_string(i * 7919 % 13 * 1e6) + "\n";
   const fs::path curve = write_file(dir / "curve.dxf", dxf_text(spline));
   const Run_Result told = run(dir.path(), {"--progress", "--output", (dir / "curve.prn").string(), curve.string()});
   EXPECT_EQ(told.exit_code, 0) << told.err;

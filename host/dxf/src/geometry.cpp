@@ -44,7 +44,8 @@ std::vector<double> clamped_uniform_knots(std::size_t count, int degree) {
 // that a spline of many control points costs what its points cost.
 class Nurbs_Evaluator {
  public:
-  Nurbs_Evaluator(const Nurbs& curve, const std::vector<double>& knots) : curve_(curve), knots_(knots), d_(curve.degree + 1) {}
+  Nurbs_Evaluator(const Nurbs& curve, const std::vector<double>& knots)
+      : curve_(curve), knots_(knots), d_(curve.degree + 1) {}
 
   // The last span from `k` on that starts at or before t: the span a search from the first would
   // find, since the knots are sorted and t is at or after knots[k].
