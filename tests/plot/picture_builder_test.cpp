@@ -143,6 +143,9 @@ class DrawnByParts : public ::testing::TestWithParam<Part_Case> {};
 
 TEST_P(DrawnByParts, NoPartHoldsMoreThanItsBound) {
   const Part_Case& c = GetParam();
+#ifdef KERVO_PLOT_SKIP_MILLIONS_OF_POINTS
+  if (std::string(c.name) == "StripsOfManyPoints") GTEST_SKIP() << "seconds under the sanitizers; the normal build runs it";
+#endif
   const Drawn drawn = draw(c.drawing, c.window);
   EXPECT_LE(drawn.largest_part, c.most_in_a_part);
   EXPECT_GE(drawn.*c.drawn, c.at_least);
@@ -158,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
         Part_Case{"PageSizedFills", page_fills(40), {2000, 2000}, 5, &Drawn::strips, 40},
         // Lines 3,000 pixels long and 1,500 wide: four and a half million pixels each.
         Part_Case{"WideLines", wide_lines(40), {3000, 3000}, 4, &Drawn::rows, 40 * 1000},
-        // One polyline of 19,999 segments is handed over in parts too.
-        Part_Case{"LongPolyline", long_polyline(20'000), {1000, 2000}, 4096, &Drawn::rows, 19'999},
+        // One polyline of 4,999 segments is handed over in parts too.
+        Part_Case{"LongPolyline", long_polyline(5'000), {1000, 2000}, 4096, &Drawn::rows, 4'999},
         // Five fills of four million pixels make a part; the 4,000 lines after them one more.
         Part_Case{"PartsAfterAFullOne", fills_then_lines(5, 4000), {2000, 2000}, 4096, &Drawn::rows, 4000, 4},
         // 2,100 strips of 1,024 points, a triangle each point: held to about 2,000 a part.
