@@ -587,8 +587,8 @@ constexpr double mm_360 = 360 / 25.4;
 // A SOLID of 2,892 x 4,125 units: the printable area of A4 at 360 dpi, a pixel a unit.
 const std::string page_fill =
     block("PAGE", 0, 0, "0\nSOLID\n8\n0\n10\n0\n20\n0\n11\n2892\n21\n0\n12\n0\n22\n4125\n13\n2892\n23\n4125\n");
-// Its box and a pixel for each unit of the box's sides.
-constexpr double page_fill_pixels = 2892.0 * 4125 + 2892 + 4125;
+// Its box, a pixel for each unit of the box's sides and of its outline, and one for each of its four sides.
+constexpr double page_fill_pixels = 2892.0 * 4125 + 3 * (2892 + 4125) + 4;
 
 // An INSERT of `name` in `cols` x `rows` copies, all in one place unless spaced, on `layer`.
 std::string array_of(const std::string& name, int cols, int rows, const std::string& extra = "",
@@ -641,10 +641,10 @@ TEST_P(DxfCost, CountsWhatTheExpandedDrawingAsksAndRefusesPastTheLimit) {
   EXPECT_NEAR(a.pixels, c.pixels, c.pixels * 1e-9) << a.detail;
   if (!*c.where) {
     EXPECT_EQ(a.line, 0u) << a.detail;
-    EXPECT_LE(c.pixels, Dxf_File::max_drawn_pixels);
+    EXPECT_LE(a.pixels, Dxf_File::max_drawn_pixels);
     return;
   }
-  EXPECT_GT(c.pixels, Dxf_File::max_drawn_pixels);
+  EXPECT_GT(a.pixels, Dxf_File::max_drawn_pixels);
   EXPECT_EQ(a.line, line_of(c.text, c.where)) << a.detail;
   EXPECT_EQ(a.detail.rfind("the drawing asks for ", 0), 0u) << a.detail;
   EXPECT_EQ(a.detail.substr(a.detail.find(" pixels")), refusal_end);
@@ -664,6 +664,27 @@ constexpr double thin_line = 4000 * weight_px + weight_px * weight_px;
 // and twice 3,000 squared.
 constexpr double wide_line = thin_line + 4000.0 * 3000 + 2.0 * 3000 * 3000 + weight_px * weight_px;
 
+// A solid HATCH of one closed polyline boundary.
+std::string polygon_hatch(const std::vector<Point>& ring) {
+  std::string text = "0\nHATCH\n8\n0\n10\n0\n20\n0\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n2\n72\n0\n73\n1\n93\n" +
+                     std::to_string(ring.size()) + "\n";
+  for (Point p : ring) text += "10\n" + std::to_string(p.x) + "\n20\n" + std::to_string(p.y) + "\n";
+  return text + "97\n0\n75\n1\n76\n1\n98\n0\n";
+}
+
+// A strip 1 unit wide and 500 high whose sides zigzag by half a unit: 1,002 edges.
+const std::vector<Point> zigzag = [] {
+  std::vector<Point> ring;
+  for (int i = 0; i <= 500; ++i) ring.push_back({0.5 * (i % 2), double(i)});
+  for (int i = 500; i >= 0; --i) ring.push_back({1 + 0.5 * (i % 2), double(i)});
+  return ring;
+}();
+const double zigzag_outline = [] {
+  double length = 0;
+  for (std::size_t i = 0; i < zigzag.size(); ++i) length += distance(zigzag[i], zigzag[(i + 1) % zigzag.size()]);
+  return length;
+}();
+
 INSTANTIATE_TEST_SUITE_P(
     Dxf, DxfCost,
     ::testing::Values(
@@ -672,7 +693,7 @@ INSTANTIATE_TEST_SUITE_P(
                   2e4 * page_fill_pixels + std::sqrt(2.0) * weight_px + weight_px * weight_px, "INSERT"},
         // The same at a tenth of the scale: the boxes a hundredth, their sides a tenth.
         Cost_Case{"page_fill_200x100_small", dxf(array_of("PAGE", 200, 100), "", page_fill), 0.1,
-                  2e4 * (2892.0 * 4125 / 100 + (2892 + 4125) / 10.0), ""},
+                  2e4 * (2892.0 * 4125 / 100 + 3 * (2892 + 4125) / 10.0 + 4), ""},
         Cost_Case{"hidden_on_a_frozen_layer",
                   dxf(array_of("PAGE", 200, 100, "", "HIDE"), layer("HIDE", 7, 1), page_fill), 1, 0, ""},
         Cost_Case{"nested_10000", dxf(array_of("A2", 1, 1), "", nested), 1, 1e4 * page_fill_pixels, ""},
@@ -681,7 +702,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Scaled by a half and turned: boxes by the determinant, sides by the stretch.
         Cost_Case{"nested_scaled_turned",
                   dxf(array_of("S", 100, 100), "", page_fill + block("S", 0, 0, array_of("PAGE", 1, 1, "41\n0.5\n42\n0.5\n50\n30\n"))),
-                  1, 1e4 * (2892.0 * 4125 / 4 + (2892 + 4125) / 2.0), ""},
+                  1, 1e4 * (2892.0 * 4125 / 4 + 3 * (2892 + 4125) / 2.0 + 4), ""},
         Cost_Case{"thin_polyline_100x100", dxf(array_of("W", 100, 100), "", polyline_block(false)), 1, 1e4 * thin_line,
                   ""},
         // A weight BYBLOCK is the drawing's heaviest, here 2.11 mm.
@@ -690,7 +711,31 @@ INSTANTIATE_TEST_SUITE_P(
                       block("B", 0, 0, line(0, 0, 4000, 0, "8\n0\n370\n-2\n"))),
                   1, (1e4 * 4000 + 1) * 2.11 * mm_360 + (1e4 + 1) * 2.11 * mm_360 * 2.11 * mm_360, ""},
         Cost_Case{"wide_polyline_100x100", dxf(array_of("W", 100, 100), "", polyline_block(true)), 1, 1e4 * wide_line,
-                  "INSERT"}),
+                  "INSERT"},
+        // A thin zigzag of a thousand edges: its rows, and the crossings and edges a scan works through.
+        Cost_Case{"many_edged_thin_polygon", dxf(polygon_hatch(zigzag)), 1,
+                  1.5 * 500 + 1.5 + 500 + zigzag_outline + 1002, ""},
+        // A line stretched along itself a thousandfold and squeezed across: by its longer axis.
+        Cost_Case{"insert_stretched_1000_squeezed_1000",
+                  dxf(array_of("S", 1, 1, "41\n1000\n42\n0.001\n"), "", block("S", 0, 0, line(0, 0, 1, 0))), 1,
+                  1000 * weight_px + weight_px * weight_px, ""},
+        Cost_Case{"own_line_at_half_scale", dxf(line(0, 0, 4000, 0)), 0.5, 2000 * weight_px + weight_px * weight_px,
+                  ""},
+        // By their length, not their radius: a whole circle and a quarter of one, of radius 100.
+        Cost_Case{"circle_and_arc_by_length",
+                  dxf("0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n100\n0\nARC\n8\n0\n10\n0\n20\n0\n40\n100\n50\n0\n51\n90\n"),
+                  1, 2.5 * std::numbers::pi * 100 * weight_px + 2 * weight_px * weight_px, ""},
+        // Layer 0 with its weight BYLAYER in a block takes the INSERT's layer: the heaviest, 2.11 mm.
+        Cost_Case{"layer_zero_inserted_on_a_heavy_layer",
+                  dxf(array_of("B", 1, 1, "", "HEAVY"), layer("HEAVY", 7, 0, 211),
+                      block("B", 0, 0, line(0, 0, 4000, 0))),
+                  1, 4000 * 2.11 * mm_360 + 2.11 * mm_360 * 2.11 * mm_360, ""},
+        Cost_Case{"dots_100x100", dxf(array_of("D", 100, 100), "", block("D", 0, 0, "0\nPOINT\n8\n0\n10\n0\n20\n0\n")),
+                  1, 1e4 * weight_px * weight_px, ""},
+        // Refused where the limit is passed, with what is asked up to there.
+        Cost_Case{"refused_at_the_insert_not_after",
+                  dxf(array_of("PAGE", 200, 100) + array_of("PAGE", 10, 10), "", page_fill), 1,
+                  2e4 * page_fill_pixels, "INSERT"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The asks the limit is set between: 50 million short lines (the most INSERTs may add) fitted to the long
@@ -706,6 +751,118 @@ TEST(DxfCost, FiftyMillionShortLinesPassAndTwentyFiveMillionPageFillsDoNot) {
   const Asked page_fills = asked(fills, 1);
   EXPECT_EQ(page_fills.line, line_of(fills, "INSERT"));
   EXPECT_NEAR(page_fills.pixels, 25e6 * page_fill_pixels, page_fills.pixels * 1e-9);
+}
+
+// Sizes far beyond a page, or beyond the range of numbers where the blocks place them: counted where
+// the answer is a number, refused at once where it is not, naming the line and no "inf" or "nan".
+TEST(DxfCost, SizesNearTheRangeOfNumbersAreCountedOrRefusedByName) {
+  const struct {
+    const char* name;
+    std::string text;
+    double pixels_per_unit;
+    double pixels;      // accepted: what is asked for; refused: 0 unless the count is a number
+    const char* where;  // the entity a refusal names; empty when accepted
+  } cases[] = {
+      // A point stretched a googol times, then 25 million page fills.
+      {"stretched_point_then_page_fills",
+       dxf(array_of("P", 1, 1, "41\n1e100\n") + array_of("PAGE", 5000, 4999), "",
+           block("P", 0, 0, "0\nPOINT\n8\n0\n10\n1\n20\n0\n") + page_fill),
+       1, 5000.0 * 4999 * page_fill_pixels + weight_px * weight_px, "INSERT\n8\n0\n2\nPAGE"},
+      // Fitted to the page: as long as the page is wide.
+      {"line_to_the_end_of_the_numbers", dxf(line(0, 0, 1.1e299, 0)), 2892 / 1.1e299,
+       2892 * weight_px + weight_px * weight_px, ""},
+      {"circle_of_radius_1e200", dxf("0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1e200\n"), 1e-200,
+       2 * std::numbers::pi * weight_px + weight_px * weight_px, ""},
+      {"fill_beyond_the_numbers",
+       dxf(line(0, 0, 1, 0) +
+           "0\nSOLID\n8\n0\n10\n-1e300\n20\n-1e300\n11\n1e300\n21\n-1e300\n12\n-1e300\n22\n1e300\n"
+           "13\n1e300\n23\n1e300\n" +
+           line(0, 0, 1, 0)),
+       1, 0, "SOLID"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Asked a = asked(c.text, c.pixels_per_unit);
+    EXPECT_NEAR(a.pixels, c.pixels, c.pixels * 1e-9) << a.detail;
+    EXPECT_EQ(a.line, *c.where ? line_of(c.text, c.where) : 0) << a.detail;
+    EXPECT_EQ(a.detail.find("inf"), std::string::npos) << a.detail;
+    EXPECT_EQ(a.detail.find("nan"), std::string::npos) << a.detail;
+    if (*c.where) {
+      EXPECT_NE(a.detail.find(refusal_end.substr(refusal_end.find(", more"))), std::string::npos) << a.detail;
+    }
+  }
+}
+
+// Given the page, only what can land on it counts; each of these asked for more than the limit when
+// what lies beyond the page counted as if on it. A4 at 1:1, 720 dpi: the page 210 x 297 units.
+TEST(DxfCost, OnlyWhatCanLandOnThePageCounts) {
+  const double px = 720 / 25.4, weight = 0.25 * px, page_px = 210 * px * 297 * px;
+  const Extents a4{{0, 0}, {210, 297}};
+  std::string km_lines, corner_squares;
+  for (int i = 0; i < 400; ++i) km_lines += line(-5e5, i * 0.5, 5e5, i * 0.5);
+  const auto square = [](double x, double y) {
+    return std::vector<Point>{{x, y}, {x + 5, y}, {x + 5, y + 5}, {x, y + 5}};
+  };
+  const std::vector<Point> big{{-8000, -8000}, {8000, -8000}, {8000, 8000}, {-8000, 8000}};
+  for (int i = 0; i < 100; ++i) {
+    std::string two = polygon_hatch(square(0, 0)), far = polygon_hatch(square(205, 292));
+    two.replace(two.find("91\n1\n"), 5, "91\n2\n");
+    two.insert(two.find("75\n1\n"), far.substr(far.find("92\n"), far.find("75\n1\n") - far.find("92\n")));
+    corner_squares += two;
+  }
+  // A4 at 360 dpi, a pixel a unit, and page fills in 100 x 100 copies a little more than a page apart.
+  const Extents a4_360{{0, 0}, {2892, 4125}};
+  const std::string spaced = dxf(array_of("PAGE", 100, 100, "44\n3000\n45\n4200\n"), "", page_fill);
+  const std::string stacked = dxf(array_of("PAGE", 5000, 4999), "", page_fill);
+  const struct {
+    const char* name;
+    std::string text;
+    double pixels_per_unit;
+    Extents page;
+    double low, high;  // what is drawn, and a bound the count stays within
+    bool refused;
+  } cases[] = {
+      {"hatch_16_m_square", dxf(polygon_hatch(big)), px, a4, page_px, 1.2 * page_px, false},
+      {"lines_1_km_long", dxf(km_lines), px, a4, 400 * 210 * px * weight, 3 * 400 * 210 * px * weight, false},
+      {"squares_at_opposite_corners", dxf(corner_squares), px, a4, 200 * 25 * px * px, 4 * 200 * 25 * px * px, false},
+      {"copies_partly_on_the_page", spaced, 1, a4_360, page_fill_pixels, 5 * page_fill_pixels, false},
+      {"copies_beside_the_page_share_its_rows", stacked, 1, {{10000, 0}, {12892, 4125}}, 0, 0, true},
+      {"copies_off_its_rows_and_columns", stacked, 1, {{10000, 10000}, {12892, 14125}}, 0, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Dxf_File file = Dxf_File::parse(c.text, "page.dxf");
+    try {
+      const double pixels = file.pixels_to_draw(c.pixels_per_unit, c.pixels_per_unit, {}, c.page);
+      EXPECT_FALSE(c.refused) << pixels;
+      EXPECT_GE(pixels, c.low);
+      EXPECT_LE(pixels, c.high);
+    } catch (const Dxf_Error& e) {
+      EXPECT_TRUE(c.refused) << e.what();
+      EXPECT_EQ(e.line(), line_of(c.text, "INSERT")) << e.what();
+    }
+  }
+}
+
+// Measuring a long spline tells the points it has made as it goes: a wild cubic of 61 spans, some
+// 100,000 points.
+TEST(DxfCost, ALongSplineIsToldAsItIsMeasured) {
+  const auto dir = std::filesystem::path(KERVO_TEST_DIR) / "scratch" / "dxf_measuring";
+  std::filesystem::create_directories(dir);
+  std::string spline = "0\nSPLINE\n8\n0\n70\n8\n71\n3\n72\n68\n73\n64\n74\n0\n";
+  for (int k = 0; k < 68; ++k) spline += "40\n" + std::to_string(std::clamp(k - 3, 0, 61)) + "\n";
+  for (int i = 0; i < 64; ++i)
+    spline += "10\n" + std::to_string(i * 1e6) + "\n20\n" + std::to_string(i * 7919 % 13 * 1e6) + "\n";
+  std::ofstream(dir / "spline.dxf", std::ios::binary) << dxf(spline);
+  struct Told : Load_Progress {
+    std::vector<std::size_t> points;
+    void reading(std::uintmax_t, std::uintmax_t) override {}
+    void measuring(std::size_t) override {}
+    void measuring_curve(std::size_t, std::size_t made) override { points.push_back(made); }
+  } told;
+  Dxf_File::load(dir / "spline.dxf", Dxf_File::memory_budget, &told);
+  EXPECT_EQ(told.points, std::vector<std::size_t>{65536});
+  std::filesystem::remove_all(dir);
 }
 
 // The limit on INSERTs is not one on size: a drawing of more plain entities than it, read from a file in

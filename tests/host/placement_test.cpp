@@ -1,6 +1,7 @@
 // Placing a drawing on the printable area: fit, one to one, and the turn by 90 degrees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "kervo_dxf/placement.h"
@@ -77,6 +78,21 @@ TEST(Placement, FlatAndEmptyDrawingsStayFinite) {
   expect_near(dot.map({3, 3}), {500, 250});
   const Placement none = Placement::compute(Extents{}, {1000, 500, 360});
   EXPECT_TRUE(std::isfinite(none.scale()));
+}
+
+// The drawing's box the page shows maps onto the page's corners, upright and turned.
+TEST(Placement, WhatThePageShowsMapsOntoItsCorners) {
+  using Mode = Placement_Options::Mode;
+  const Printable_Area portrait{2892, 4125, 360};
+  for (const bool turn : {false, true}) {
+    SCOPED_TRACE(turn);
+    const Placement p = Placement::compute(box(0, 0, 400, 200), portrait, {Mode::one_to_one, 1, turn});
+    ASSERT_EQ(p.rotated(), turn);
+    const Extents shown = p.shown(portrait);
+    const Point a = p.map(shown.min), b = p.map(shown.max);
+    expect_near({std::min(a.x, b.x), std::min(a.y, b.y)}, {0, 0});
+    expect_near({std::max(a.x, b.x), std::max(a.y, b.y)}, {2892, 4125});
+  }
 }
 
 TEST(Placement, PointsFarOffThePageStayWithinAnInt) {

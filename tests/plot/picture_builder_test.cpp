@@ -79,6 +79,33 @@ std::string wide_lines(int count) {
   return entities(body);
 }
 
+// One LWPOLYLINE of `count` vertices zigzagging across the drawing.
+std::string long_polyline(int count) {
+  std::string line = "0\nLWPOLYLINE\n8\n0\n90\n" + std::to_string(count) + "\n70\n0\n";
+  for (int i = 0; i < count; ++i) line += xy(10, i % 100, i / 100 * 10 + i % 2);
+  return entities(line);
+}
+
+// Page fills, then `lines` short lines: what follows a part of much work goes in parts of its own size.
+std::string fills_then_lines(int fills, int lines) {
+  std::string body;
+  for (int i = 0; i < fills; ++i)
+    body += "0\nSOLID\n8\n0\n" + xy(10, 0, 0) + xy(11, 100, 0) + xy(12, 0, 100) + xy(13, 100, 100);
+  for (int i = 0; i < lines; ++i) body += "0\nLINE\n8\n0\n" + xy(10, i % 100, 1) + xy(11, i % 100, 2);
+  return entities(body);
+}
+
+// `copies` side by side of a solid HATCH of `points` vertices on a circle of radius 1: convex, drawn as
+// strips of as many points, each about a pixel on the page.
+std::string round_fills(int copies, int points) {
+  std::string hatch = "0\nHATCH\n8\n0\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n3\n72\n0\n73\n1\n93\n" +
+                      std::to_string(points) + "\n";
+  for (int i = 0; i < points; ++i) hatch += xy(10, std::cos(i * 2 * M_PI / points), std::sin(i * 2 * M_PI / points));
+  return entities(
+      "0\nINSERT\n8\n0\n2\nR\n" + xy(10, 0, 0) + "70\n" + std::to_string(copies) + "\n71\n1\n44\n3\n45\n0\n",
+      "0\nBLOCK\n8\n0\n2\nR\n70\n0\n" + xy(10, 0, 0) + hatch + "97\n0\n75\n1\n76\n1\n98\n0\n0\nENDBLK\n");
+}
+
 struct Drawn {
   std::size_t largest_part, parts;
   long long dots, strips, rows;
@@ -107,6 +134,7 @@ struct Part_Case {
   std::size_t most_in_a_part;  // what one part may hold
   long long Drawn::*drawn;     // what the device must have received
   long long at_least;
+  std::size_t most_parts = SIZE_MAX;
 };
 
 void PrintTo(const Part_Case& c, std::ostream* out) { *out << c.name; }
@@ -115,9 +143,13 @@ class DrawnByParts : public ::testing::TestWithParam<Part_Case> {};
 
 TEST_P(DrawnByParts, NoPartHoldsMoreThanItsBound) {
   const Part_Case& c = GetParam();
+#ifdef KERVO_PLOT_SKIP_MILLIONS_OF_POINTS
+  if (std::string(c.name) == "StripsOfManyPoints") GTEST_SKIP() << "seconds under the sanitizers; the normal build runs it";
+#endif
   const Drawn drawn = draw(c.drawing, c.window);
   EXPECT_LE(drawn.largest_part, c.most_in_a_part);
   EXPECT_GE(drawn.*c.drawn, c.at_least);
+  EXPECT_LE(drawn.parts, c.most_parts);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,7 +160,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Each SOLID fills the 2,000 x 2,000 pixel window: four million pixels a primitive.
         Part_Case{"PageSizedFills", page_fills(40), {2000, 2000}, 5, &Drawn::strips, 40},
         // Lines 3,000 pixels long and 1,500 wide: four and a half million pixels each.
-        Part_Case{"WideLines", wide_lines(40), {3000, 3000}, 4, &Drawn::rows, 40 * 1000}),
+        Part_Case{"WideLines", wide_lines(40), {3000, 3000}, 4, &Drawn::rows, 40 * 1000},
+        // One polyline of 4,999 segments is handed over in parts too.
+        Part_Case{"LongPolyline", long_polyline(5'000), {1000, 2000}, 4096, &Drawn::rows, 4'999},
+        // Five fills of four million pixels make a part; the 4,000 lines after them one more.
+        Part_Case{"PartsAfterAFullOne", fills_then_lines(5, 4000), {2000, 2000}, 4096, &Drawn::rows, 4000, 4},
+        // 2,100 strips of 1,024 points, a triangle each point: held to about 2,000 a part.
+        Part_Case{"StripsOfManyPoints", round_fills(2100, 1024), {2000, 100}, 2050, &Drawn::strips, 2100}),
     [](const ::testing::TestParamInfo<Part_Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

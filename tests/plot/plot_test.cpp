@@ -422,6 +422,24 @@ TEST(PlotLimits, ADrawingAskingMorePixelsThanAPlotMayDrawIsRefusedBeforeDrawing)
   EXPECT_FALSE(fs::exists(dir / "fills.prn.part"));
 }
 
+// Plotted to scale, what lies beyond the page asks for nothing: a solid 16 m square at 1:1 on A4 at
+// 720 dpi is drawn as the page it covers, and a long spline tells the points it makes as it is measured.
+TEST(PlotLimits, OnlyWhatLandsOnThePageIsCountedAndALongMeasuringIsTold) {
+  Scratch_Dir dir("beyond_page");
+  const fs::path big = write_file(dir / "big.dxf", dxf_text(solid_rectangle(-8000, -8000, 8000, 8000, 7)));
+  const Run_Result r = run(dir.path(), {"--scale", "1:1", "--resolution", "720", "--media", "A4_Roll_Paper_Portrait",
+                                        "--quiet", "--output", (dir / "big.prn").string(), big.string()});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string spline = "0\nSPLINE\n8\n0\n70\n8\n71\n3\n72\n68\n73\n64\n74\n0\n";
+  for (int k = 0; k < 68; ++k) spline += "40\n" + std::to_string(std::clamp(k - 3, 0, 61)) + "\n";
+  for (int i = 0; i < 64; ++i)
+    spline += "10\n" + std::to_string(i * 1e6) + "\n20\n" + std::to_string(i * 7919 % 13 * 1e6) + "\n";
+  const fs::path curve = write_file(dir / "curve.dxf", dxf_text(spline));
+  const Run_Result told = run(dir.path(), {"--progress", "--output", (dir / "curve.prn").string(), curve.string()});
+  EXPECT_EQ(told.exit_code, 0) << told.err;
+  EXPECT_NE(told.err.find("\rmeasuring 0 entities, a curve of 65536 points   "), std::string::npos) << told.err;
+}
+
 TEST(PlotOutput, WithoutOutputTheDataGoesBesideAsDrawingNameDotPrn) {
   Scratch_Dir dir("default");
   const fs::path drawing = write_file(dir / "part.dxf", dxf_text(solid_rectangle(0, 0, 10, 10, 3)));

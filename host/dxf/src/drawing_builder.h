@@ -11,10 +11,11 @@ namespace kervo::dxf {
 // and coordinates that overflow.
 void expand_blocks(Dxf_Content& content, Load_Progress* progress);
 
-// The pixels drawing the expanded drawing writes at `pixels_per_unit` device pixels per drawing unit,
-// estimated from above; throws Dxf_Error at the entity where they pass Dxf_File::max_drawn_pixels.
+// The pixels drawing the expanded drawing writes at `pixels_per_unit` device pixels per drawing unit
+// on `page` (the drawing's box the page shows; empty: all of it), estimated from above; throws
+// Dxf_Error at the entity where they pass Dxf_File::max_drawn_pixels.
 double pixels_to_draw(const Dxf_Content& content, double pixels_per_unit, double pixels_per_mm,
-                      double default_weight_mm);
+                      double default_weight_mm, const Extents& page);
 
 // Expands and flattens the drawing into `sink`; throws Dxf_Error beyond Dxf_File::max_points.
 void flatten(const Dxf_Content& content, const Flatten_Options& options, Drawing_Sink& sink);

@@ -90,8 +90,9 @@ Drawing Dxf_File::drawing(const Flatten_Options& options) const {
 
 void Dxf_File::draw(const Flatten_Options& options, Drawing_Sink& sink) const { flatten(*content_, options, sink); }
 
-double Dxf_File::pixels_to_draw(double pixels_per_unit, double pixels_per_mm, const Flatten_Options& options) const {
-  return dxf::pixels_to_draw(*content_, pixels_per_unit, pixels_per_mm, options.default_weight_mm);
+double Dxf_File::pixels_to_draw(double pixels_per_unit, double pixels_per_mm, const Flatten_Options& options,
+                                const Extents& page) const {
+  return dxf::pixels_to_draw(*content_, pixels_per_unit, pixels_per_mm, options.default_weight_mm, page);
 }
 
 const Extents& Dxf_File::extents() const { return content_->extents; }

@@ -44,8 +44,8 @@ std::vector<double> clamped_uniform_knots(std::size_t count, int degree) {
 // that a spline of many control points costs what its points cost.
 class Nurbs_Evaluator {
  public:
-  Nurbs_Evaluator(const Nurbs& curve, const std::vector<double>& knots, Flatten_Progress* progress)
-      : curve_(curve), knots_(knots), progress_(progress), d_(curve.degree + 1) {}
+  Nurbs_Evaluator(const Nurbs& curve, const std::vector<double>& knots)
+      : curve_(curve), knots_(knots), d_(curve.degree + 1) {}
 
   // The last span from `k` on that starts at or before t: the span a search from the first would
   // find, since the knots are sorted and t is at or after knots[k].
@@ -75,28 +75,24 @@ class Nurbs_Evaluator {
     return {d_[p].x / w, d_[p].y / w};
   }
 
-  // The part of span k from t0 to t1.
-  void refine(double t0, Point p0, double t1, Point p1, int k, double tolerance, int depth, std::vector<Point>& out) {
+  // The part of span k from t0 to t1, its points after p0 handed to `take` until it answers false.
+  template <class Take>
+  bool refine(double t0, Point p0, double t1, Point p1, int k, double tolerance, int depth, Take& take) {
     const double tm = (t0 + t1) / 2;
     const Point pm = at(tm, k);
-    if (depth < max_nurbs_depth && (depth < 2 || distance_to_chord(pm, p0, p1) > tolerance)) {
-      refine(t0, p0, tm, pm, k, tolerance, depth + 1, out);
-      refine(tm, pm, t1, p1, k, tolerance, depth + 1, out);
-    } else {
-      out.push_back(p1);
-      if (progress_ && out.size() % progress_points == 0) progress_->flattening(out.size());
-    }
+    if (depth < max_nurbs_depth && (depth < 2 || distance_to_chord(pm, p0, p1) > tolerance))
+      return refine(t0, p0, tm, pm, k, tolerance, depth + 1, take) &&
+             refine(tm, pm, t1, p1, k, tolerance, depth + 1, take);
+    return take(p1);
   }
 
  private:
   struct Homogeneous {
     double x, y, w;
   };
-  static constexpr std::size_t progress_points = 1 << 16;
 
   const Nurbs& curve_;
   const std::vector<double>& knots_;
-  Flatten_Progress* progress_;
   std::vector<Homogeneous> d_;
 };
 
@@ -184,24 +180,60 @@ std::optional<std::pair<Point, Point>> nurbs_ends(const Nurbs& curve) {
   if (n == 0) return std::nullopt;
   if (control_polygon(curve)) return std::pair{curve.control.front(), curve.control.back()};
   const std::vector<double> knots = knots_of(curve);
-  Nurbs_Evaluator eval(curve, knots, nullptr);
+  Nurbs_Evaluator eval(curve, knots);
   const int p = curve.degree, last = static_cast<int>(n) - 1;
   return std::pair{eval.at(knots[p], eval.span_from(p, knots[p])), eval.at(knots[n], last)};
 }
 
-std::vector<Point> flatten_nurbs(const Nurbs& curve, double tolerance, Flatten_Progress* progress) {
+namespace {
+
+constexpr std::size_t progress_points = 1 << 16;
+
+// The curve's points, start point included, handed to `take` until it answers false.
+template <class Take>
+bool each_point(const Nurbs& curve, double tolerance, Take& take) {
   const std::size_t n = curve.control.size();
-  if (n == 0) return {};
-  if (control_polygon(curve)) return curve.control;
+  if (control_polygon(curve)) {
+    for (Point p : curve.control)
+      if (!take(p)) return false;
+    return true;
+  }
   const std::vector<double> knots = knots_of(curve);
-  Nurbs_Evaluator eval(curve, knots, progress);
-  std::vector<Point> out{eval.at(knots[curve.degree], eval.span_from(curve.degree, knots[curve.degree]))};
+  Nurbs_Evaluator eval(curve, knots);
+  Point last = eval.at(knots[curve.degree], eval.span_from(curve.degree, knots[curve.degree]));
+  if (!take(last)) return false;
   for (int k = curve.degree; k < static_cast<int>(n); ++k) {
     if (knots[k + 1] <= knots[k]) continue;
     const Point end = eval.at(knots[k + 1], eval.span_from(k, knots[k + 1]));
-    eval.refine(knots[k], out.back(), knots[k + 1], end, k, tolerance, 0, out);
+    auto take_last = [&](Point p) { return take(last = p); };
+    if (!eval.refine(knots[k], last, knots[k + 1], end, k, tolerance, 0, take_last)) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+std::vector<Point> flatten_nurbs(const Nurbs& curve, double tolerance, Flatten_Progress* progress) {
+  std::vector<Point> out;
+  auto take = [&](Point p) {
+    out.push_back(p);
+    if (progress && out.size() % progress_points == 0) progress->flattening(out.size());
+    return true;
+  };
+  each_point(curve, tolerance, take);
   return out;
+}
+
+std::size_t add_nurbs_extents(const Nurbs& curve, double tolerance, Extents& extents, std::size_t most,
+                              Flatten_Progress* progress) {
+  std::size_t count = 0;
+  auto take = [&](Point p) {
+    extents.add(p);
+    if (++count % progress_points == 0 && progress) progress->flattening(count);
+    return count <= most;
+  };
+  each_point(curve, tolerance, take);
+  return count;
 }
 
 }  // namespace kervo::dxf

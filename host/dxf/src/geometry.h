@@ -45,5 +45,9 @@ struct Nurbs {
 std::optional<std::pair<Point, Point>> nurbs_ends(const Nurbs& curve);
 // The whole curve, start point included; `progress`, when given, is told every so many points.
 std::vector<Point> flatten_nurbs(const Nurbs& curve, double tolerance, Flatten_Progress* progress = nullptr);
+// Grows `extents` by the points flatten_nurbs makes, none of them kept, and answers how many it made;
+// it stops once they are more than `most`.
+std::size_t add_nurbs_extents(const Nurbs& curve, double tolerance, Extents& extents, std::size_t most,
+                              Flatten_Progress* progress = nullptr);
 
 }  // namespace kervo::dxf

@@ -42,6 +42,15 @@ double held(double px) {
   return px > far ? far : px > -far ? px : -far;
 }
 
+Extents Placement::shown(const Printable_Area& area) const {
+  Extents box;
+  for (Point px : {Point{0, 0}, Point{double(area.width_px), double(area.height_px)}}) {
+    const double u = (px.x - offset_.x) / scale_, v = (px.y - offset_.y) / scale_;
+    box.add(rotated_ ? Point{origin_.x + v, origin_.y - u} : Point{origin_.x + u, origin_.y + v});
+  }
+  return box;
+}
+
 Point Placement::map(Point q) const {
   const double dx = q.x - origin_.x, dy = q.y - origin_.y;
   if (rotated_) return {held(offset_.x - dy * scale_), held(offset_.y + dx * scale_)};

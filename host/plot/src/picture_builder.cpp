@@ -75,11 +75,16 @@ std::vector<MX_DCI_Point> zigzag(const std::vector<MX_DCI_Point>& ring) {
 
 // Even-odd scan conversion at pixel centres; each covered run of a row becomes a one-pixel line.
 // `added` is called after each, so that the picture can be drawn a part at a time: a polygon of
-// many teeth has millions of runs.
+// many teeth has millions of runs. A row looks only at the edges that span it, so that a thin polygon
+// of many edges costs about its edges and its rows, not their product.
 template <class Added>
 void add_spans(MX_Picture& picture, const MX_Rendition& r, const dxf::Polygon& polygon, const Placed& placed,
                Added added) {
-  std::vector<std::vector<dxf::Point>> rings;
+  struct Edge {
+    dxf::Point a, b;  // as the ring runs, so that a crossing is worked out as from the ring itself
+    double low, high;
+  };
+  std::vector<Edge> edges;
   double low = 1e300, high = -1e300;
   for (const auto& ring : polygon.rings) {
     std::vector<dxf::Point> mapped;
@@ -88,18 +93,27 @@ void add_spans(MX_Picture& picture, const MX_Rendition& r, const dxf::Polygon& p
       low = std::min(low, mapped.back().y);
       high = std::max(high, mapped.back().y);
     }
-    if (mapped.size() > 2) rings.push_back(std::move(mapped));
+    if (mapped.size() <= 2) continue;
+    for (size_t i = 0; i < mapped.size(); ++i) {
+      const dxf::Point &a = mapped[i], &b = mapped[(i + 1) % mapped.size()];
+      if (a.y != b.y) edges.push_back({a, b, std::min(a.y, b.y), std::max(a.y, b.y)});
+    }
   }
+  std::sort(edges.begin(), edges.end(), [](const Edge& p, const Edge& q) { return p.low < q.low; });
   const int first = std::max(static_cast<int>(std::ceil(low)), placed.area.min_y);
   const int last = std::min(static_cast<int>(std::floor(high)), placed.area.max_y);
+  std::vector<const Edge*> active;
+  std::size_t next = 0;
   std::vector<double> crossings;
   for (int y = first; y <= last; ++y) {
+    for (; next < edges.size() && edges[next].low <= y; ++next) active.push_back(&edges[next]);
+    active.erase(std::remove_if(active.begin(), active.end(), [y](const Edge* e) { return e->high <= y; }),
+                 active.end());
     crossings.clear();
-    for (const auto& ring : rings)
-      for (size_t i = 0; i < ring.size(); ++i) {
-        const dxf::Point &a = ring[i], &b = ring[(i + 1) % ring.size()];
-        if ((a.y <= y) != (b.y <= y)) crossings.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
-      }
+    for (const Edge* e : active) {
+      const dxf::Point &a = e->a, &b = e->b;
+      crossings.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
+    }
     std::sort(crossings.begin(), crossings.end());
     for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
       const int from = std::max(static_cast<int>(std::ceil(crossings[i] - 0.5)), 0);
@@ -127,7 +141,7 @@ void add_polygon(MX_Picture& picture, const MX_Rendition& r, const dxf::Polygon&
 }
 
 // About how many device pixels drawing the primitive writes or visits, the box of a fill cut to
-// the device area: what a part of the picture costs to draw.
+// the device area, a strip's triangles by their number too: what a part of the picture costs to draw.
 double work_of(const MX_Primitive& primitive, const Device_Area& area) {
   return std::visit(
       [&](const auto& shape) -> double {
@@ -147,7 +161,9 @@ double work_of(const MX_Primitive& primitive, const Device_Area& area) {
           }
           const double w = std::min(x1, double(area.max_x)) - std::max(x0, 0.0) + 1;
           const double h = std::min(y1, double(area.max_y)) - std::max(y0, double(area.min_y)) + 1;
-          return 1 + std::max(w, 0.0) * std::max(h, 0.0);
+          // Each point adds a triangle, scanned on its own however small: a thin strip of many
+          // points holds the renderer (and the part's memory) by its points rather than its pixels.
+          return 1 + std::max(w, 0.0) * std::max(h, 0.0) + 8.0 * double(shape.points.size());
         } else {
           return 1;
         }

@@ -101,6 +101,9 @@ class Load_Report : public dxf::Load_Progress {
     m_line.show("reading", state);
   }
   void measuring(std::size_t entities) override { m_line.show("measuring", std::to_string(entities) + " entities"); }
+  void measuring_curve(std::size_t entities, std::size_t points) override {
+    m_line.show("measuring", std::to_string(entities) + " entities, a curve of " + std::to_string(points) + " points");
+  }
 
  private:
   Progress_Line& m_line;
@@ -209,7 +212,7 @@ void draw_picture(const dxf::Dxf_File& file, const Plot_Options& o, const Config
   dxf::Flatten_Options flatten;
   flatten.chord_tolerance = placement.chord_tolerance();
   // A drawing that asks for more than a plot may draw is refused here, before its first pixel.
-  file.pixels_to_draw(placement.scale(), placement.pixels_per_mm(), flatten);
+  file.pixels_to_draw(placement.scale(), placement.pixels_per_mm(), flatten, placement.shown(printable));
   if (o.units_per_mm && !o.quiet) warn_of_cut(file.extents(), placement, printable);
   Color_Mapper colors(device.current_options().color_system(), device.get_renderer_options_const().palette());
   MX_Renderer renderer(device);

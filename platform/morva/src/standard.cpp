@@ -4,14 +4,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "mx_device.h"
 #include "scan.h"
 
 namespace {
 
-std::vector<kervo::morva::Fill_Call>& fill_log() {
-  static std::vector<kervo::morva::Fill_Call> log;
+// The last calls in a ring, so that logging one costs the same however many came before; put in
+// order only when asked for.
+struct Fill_Log {
+  std::vector<kervo::morva::Fill_Call> ring;
+  std::size_t oldest = 0;
+  std::vector<kervo::morva::Fill_Call> in_order;
+};
+
+Fill_Log& fill_log() {
+  static Fill_Log log;
   return log;
 }
 long long fill_count = 0;
@@ -239,18 +248,30 @@ void kervo::morva::fill_polygon(MX_Renderer_Data* data, const MX_Rendition& rend
       shift);
 }
 
-const std::vector<kervo::morva::Fill_Call>& kervo::morva::fill_calls() { return fill_log(); }
+const std::vector<kervo::morva::Fill_Call>& kervo::morva::fill_calls() {
+  Fill_Log& log = fill_log();
+  const auto oldest = log.ring.begin() + static_cast<std::ptrdiff_t>(log.oldest);
+  log.in_order.assign(oldest, log.ring.end());
+  log.in_order.insert(log.in_order.end(), log.ring.begin(), oldest);
+  return log.in_order;
+}
 long long kervo::morva::fill_call_count() { return fill_count; }
 void kervo::morva::clear_fill_calls() {
-  fill_log().clear();
+  fill_log().ring.clear();
+  fill_log().oldest = 0;
   fill_count = 0;
 }
 
 void MV_Fill_2DI_Polygon(MX_Renderer_Data* data, const MX_Rendition& rendition, int count, const MX_DCI_Point* points,
                          int a, int b, bool c, bool d) {
-  auto& log = fill_log();
-  if (log.size() == kervo::morva::fill_log_capacity) log.erase(log.begin());
-  log.push_back({count, a, b, c, d});
+  Fill_Log& log = fill_log();
+  const kervo::morva::Fill_Call call{count, a, b, c, d};
+  if (log.ring.size() < kervo::morva::fill_log_capacity) {
+    log.ring.push_back(call);
+  } else {
+    log.ring[log.oldest] = call;
+    log.oldest = (log.oldest + 1) % kervo::morva::fill_log_capacity;
+  }
   ++fill_count;
   kervo::morva::fill_polygon(data, rendition, count, points, 0);
 }

@@ -44,11 +44,13 @@ struct Flatten_Options {
 struct Dxf_Content;
 
 // How far a long load has come: told after each piece of the file read (`size` 0 when unknown), then
-// every few thousand entities measured with the INSERTs expanded, and at the end of the measuring.
+// every few thousand entities measured with the INSERTs expanded, every few ten thousand points of a
+// long curve flattened to be measured, and at the end of the measuring.
 class Load_Progress {
  public:
   virtual void reading(std::uintmax_t bytes, std::uintmax_t size) = 0;
   virtual void measuring(std::size_t entities) = 0;
+  virtual void measuring_curve(std::size_t entities, std::size_t /*points*/) { measuring(entities); }
 
  protected:
   ~Load_Progress() = default;
@@ -81,9 +83,11 @@ class Dxf_File {
   void draw(const Flatten_Options& options, Drawing_Sink& sink) const;
   // The pixels drawing it writes where a placement puts `pixels_per_unit` device pixels in a drawing unit
   // and `pixels_per_mm` in a millimetre of paper (for line weights), estimated from above before
-  // anything is drawn; a drawing that asks for more than max_drawn_pixels is refused with the line of
-  // the entity or INSERT that passes them.
-  double pixels_to_draw(double pixels_per_unit, double pixels_per_mm, const Flatten_Options& options = {}) const;
+  // anything is drawn; `page`, when given, is the box of the drawing the page shows (Placement::shown),
+  // and only what can land on it counts. A drawing that asks for more than max_drawn_pixels, or for
+  // more than numbers hold, is refused with the line of the entity or INSERT that passes them.
+  double pixels_to_draw(double pixels_per_unit, double pixels_per_mm, const Flatten_Options& options = {},
+                        const Extents& page = {}) const;
   // What is drawn, with curves measured exactly; empty when nothing is.
   const Extents& extents() const;
 

@@ -25,6 +25,8 @@ class Placement {
   double scale() const { return scale_; }          // pixels per drawing unit
   bool rotated() const { return rotated_; }
   double pixels_per_mm() const { return pixels_per_mm_; }
+  // The box of the drawing that lands on `area`: what lies beyond it is cut.
+  Extents shown(const Printable_Area& area) const;
   // The chord tolerance in drawing units that keeps flattened curves within `pixels` of the true curve.
   double chord_tolerance(double pixels = 0.25) const { return pixels / scale_; }
 
