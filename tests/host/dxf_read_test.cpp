@@ -238,6 +238,121 @@ TEST(DxfEntities, HatchEdgeBoundaryOfSeveralLoopsIsAsManyRings) {
   EXPECT_NEAR(area(rings[1]), 9 * M_PI / 4, 0.05);  // chords cut a little off the arc
 }
 
+double ring_area(const std::vector<Point>& ring) {
+  double twice = 0;
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const Point a = ring[i], b = ring[(i + 1) % ring.size()];
+    twice += (a.x - b.x) * (a.y + b.y);
+  }
+  return std::abs(twice) / 2;
+}
+
+// A rounded rectangle as a writer of `digits` decimals gives it: its lines' ends, the arcs' centres
+// and radius rounded, so that the arcs' ends meet the lines only as nearly as the rounding allows.
+std::string rounded_rectangle_edges(double x, double y, double size, int digits) {
+  const double w = size, h = 0.6 * size, r = 0.25 * size;
+  char text[200];
+  std::string edges;
+  auto number = [&](double v) {
+    std::snprintf(text, sizeof text, "%.*f", digits, v);
+    return std::string(text);
+  };
+  auto edge_line = [&](double x1, double y1, double x2, double y2) {
+    edges += "72\n1\n10\n" + number(x1) + "\n20\n" + number(y1) + "\n11\n" + number(x2) + "\n21\n" + number(y2) + "\n";
+  };
+  auto edge_arc = [&](double cx, double cy, int from) {
+    edges += "72\n2\n10\n" + number(cx) + "\n20\n" + number(cy) + "\n40\n" + number(r) + "\n50\n" +
+             std::to_string(from) + "\n51\n" + std::to_string(from + 90) + "\n73\n1\n";
+  };
+  edge_line(x + r, y, x + w - r, y);
+  edge_arc(x + w - r, y + r, 270);
+  edge_line(x + w, y + r, x + w, y + h - r);
+  edge_arc(x + w - r, y + h - r, 0);
+  edge_line(x + w - r, y + h, x + r, y + h);
+  edge_arc(x + r, y + h - r, 90);
+  edge_line(x, y + h - r, x, y + r);
+  edge_arc(x + r, y + r, 180);
+  return edges;
+}
+
+// Ends that meet as nearly as the file's digits allow continue the loop at any size of drawing; loops
+// apart are rings of their own.
+TEST(DxfEntities, HatchLoopsStayWholeWithinTheirDigitsAtEverySize) {
+  for (const double size : {0.001, 0.01, 0.3, 100.0, 1e6}) {
+    for (const int digits : {4, 6}) {
+      SCOPED_TRACE("size " + std::to_string(size) + ", " + std::to_string(digits) + " decimals");
+      const double x = 1.3 * size, y = 0.4 * size;  // as far from the origin as the loop is large
+      const std::string one = rounded_rectangle_edges(x, y, size, digits);
+      const Drawing whole = read(dxf(solid_hatch("92\n1\n93\n8\n" + one + "97\n0\n", 1)));
+      ASSERT_EQ(whole.polygons.size(), 1u);
+      ASSERT_EQ(whole.polygons[0].rings.size(), 1u);
+      // Rounded to 4 decimals, a loop of 0.001 is only roughly the loop it was.
+      EXPECT_NEAR(ring_area(whole.polygons[0].rings[0]), (0.6 - (4 - M_PI) * 0.0625) * size * size,
+                  0.02 * size * size + 4e-4 * size);
+      const std::string two = one + rounded_rectangle_edges(x + 2 * size, y, size, digits);
+      const Drawing apart = read(dxf(solid_hatch("92\n1\n93\n16\n" + two + "97\n0\n", 1)));
+      ASSERT_EQ(apart.polygons.size(), 1u);
+      EXPECT_EQ(apart.polygons[0].rings.size(), 2u);
+    }
+  }
+  // A slot whose radius a writer of six decimals gave a millionth over.
+  const std::string slot = "92\n1\n93\n4\n72\n1\n10\n0.150000\n20\n0.100000\n11\n0.350000\n21\n0.100000\n"
+                           "72\n2\n10\n0.350000\n20\n0.150000\n40\n0.050001\n50\n270\n51\n450\n73\n1\n"
+                           "72\n1\n10\n0.350000\n20\n0.200000\n11\n0.150000\n21\n0.200000\n"
+                           "72\n2\n10\n0.150000\n20\n0.150000\n40\n0.050001\n50\n90\n51\n270\n73\n1\n97\n0\n";
+  const Drawing d = read(dxf(solid_hatch(slot, 1)), {1e-6});
+  ASSERT_EQ(d.polygons.size(), 1u);
+  ASSERT_EQ(d.polygons[0].rings.size(), 1u);
+  EXPECT_NEAR(ring_area(d.polygons[0].rings[0]), 0.2 * 0.1 + M_PI * 0.05 * 0.05, 1e-5);
+}
+
+// Edges written backwards, or out of order, are the loop they make: each ring the edges in order make.
+struct Edge_Order_Case {
+  const char* name;
+  std::vector<int> order;  // of the edges of the loop, 1 first; negative: written backwards
+};
+
+class DxfHatchEdgeOrder : public testing::TestWithParam<Edge_Order_Case> {};
+
+TEST_P(DxfHatchEdgeOrder, MakesTheLoopOfTheEdgesInOrder) {
+  // A square with a rounded corner and a spline side (its knots uneven, so that a spline taken
+  // backwards must mirror them), whose ends meet exactly.
+  const std::string edges[] = {
+      "72\n1\n10\n0\n20\n0\n11\n10\n21\n0\n",
+      "72\n1\n10\n10\n20\n0\n11\n10\n21\n8\n",
+      "72\n2\n10\n8\n20\n8\n40\n2\n50\n0\n51\n90\n73\n1\n",
+      "72\n4\n94\n2\n73\n0\n74\n0\n95\n7\n96\n4\n40\n0\n40\n0\n40\n0\n40\n0.3\n40\n1\n40\n1\n40\n1\n"
+      "10\n8\n20\n10\n10\n5\n20\n11\n10\n3\n20\n9\n10\n0\n20\n10\n",
+      "72\n1\n10\n0\n20\n10\n11\n0\n21\n0\n"};
+  const std::string backwards[] = {
+      "72\n1\n10\n10\n20\n0\n11\n0\n21\n0\n",
+      "72\n1\n10\n10\n20\n8\n11\n10\n21\n0\n",
+      "72\n2\n10\n8\n20\n8\n40\n2\n50\n270\n51\n360\n73\n0\n",  // clockwise angles
+      "72\n4\n94\n2\n73\n0\n74\n0\n95\n7\n96\n4\n40\n0\n40\n0\n40\n0\n40\n0.7\n40\n1\n40\n1\n40\n1\n"
+      "10\n0\n20\n10\n10\n3\n20\n9\n10\n5\n20\n11\n10\n8\n20\n10\n",
+      "72\n1\n10\n0\n20\n0\n11\n0\n21\n10\n"};
+  const auto hatch = [&](const std::vector<int>& order) {
+    std::string text = "92\n1\n93\n" + std::to_string(order.size()) + "\n";
+    for (int k : order) text += k > 0 ? edges[k - 1] : backwards[-k - 1];
+    return read(dxf(solid_hatch(text + "97\n0\n", 1)), {0.001});
+  };
+  const Drawing want = hatch({1, 2, 3, 4, 5}), got = hatch(GetParam().order);
+  ASSERT_EQ(got.polygons.size(), 1u);
+  ASSERT_EQ(got.polygons[0].rings.size(), 1u);
+  const std::vector<Point>& ring = got.polygons[0].rings[0];
+  const std::vector<Point>& in_order = want.polygons[0].rings[0];
+  ASSERT_EQ(ring.size(), in_order.size());
+  for (std::size_t i = 0; i < ring.size(); ++i) expect_near(ring[i], in_order[i], 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, DxfHatchEdgeOrder,
+    testing::Values(Edge_Order_Case{"SecondAndLastBackwards", {1, -2, 3, 4, -5}},
+                    Edge_Order_Case{"ArcAndSplineBackwards", {1, 2, -3, -4, 5}},
+                    Edge_Order_Case{"OutOfOrder", {1, 4, 2, 5, 3}},
+                    Edge_Order_Case{"OutOfOrderAndBackwards", {1, -4, 3, -2, 5}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(DxfEntities, PatternHatchIsReportedNotDrawn) {
   const std::string hatch =
       "0\nHATCH\n8\n0\n2\nANSI31\n70\n0\n71\n0\n91\n1\n92\n3\n72\n0\n73\n1\n93\n3\n10\n0\n20\n0\n10\n1\n20\n0\n10\n0\n"
@@ -389,24 +504,26 @@ TEST(DxfExtremes, HatchEdgeArcOfManyTurnsIsOneArc) {
 }
 
 // An end a full turn on from the start, as files write it, is a whole turn for ARCs (degrees),
-// ELLIPSEs (radians) and the arc edges of hatches (degrees); a sweep that is really small stays small.
+// ELLIPSEs (radians) and the arc edges of hatches (degrees); a sweep that is really small stays small,
+// however near the start its end is, and so does one from just short of a turn to just past it.
 struct Turn_Case {
   const char* name;
-  const char* degrees;  // the end of an ARC or hatch arc starting at 0
-  const char* radians;  // the end of an ELLIPSE starting at 0
+  const char* degrees;  // the end of an ARC or hatch arc
+  const char* radians;  // the end of an ELLIPSE
   bool whole;
+  const char* from_degrees = "0";
+  const char* from_radians = "0";
 };
 
 class DxfWholeTurns : public testing::TestWithParam<Turn_Case> {};
 
 TEST_P(DxfWholeTurns, AreWholeForEveryKindOfArc) {
   const Turn_Case& c = GetParam();
-  const std::string arc = std::string("0\nARC\n8\n0\n10\n0\n20\n0\n40\n5\n50\n0\n51\n") + c.degrees + "\n";
-  const std::string ellipse =
-      std::string("0\nELLIPSE\n8\n0\n10\n0\n20\n0\n11\n5\n21\n0\n40\n1\n41\n0\n42\n") + c.radians + "\n";
-  const std::string hatch = solid_hatch(std::string("92\n1\n93\n1\n72\n2\n10\n0\n20\n0\n40\n5\n50\n0\n51\n") +
-                                            c.degrees + "\n73\n1\n97\n0\n",
-                                        1);
+  const std::string from = std::string(c.from_degrees) + "\n51\n" + c.degrees + "\n";
+  const std::string arc = "0\nARC\n8\n0\n10\n0\n20\n0\n40\n5\n50\n" + from;
+  const std::string ellipse = std::string("0\nELLIPSE\n8\n0\n10\n0\n20\n0\n11\n5\n21\n0\n40\n1\n41\n") +
+                              c.from_radians + "\n42\n" + c.radians + "\n";
+  const std::string hatch = solid_hatch("92\n1\n93\n1\n72\n2\n10\n0\n20\n0\n40\n5\n50\n" + from + "73\n1\n97\n0\n", 1);
   for (const std::string& entity : {arc, ellipse, hatch}) {
     const Drawing d = read(dxf(entity));
     const Extents e = d.extents();
@@ -425,7 +542,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Turn_Case{"AHairOver", "360.0000000001", "6.28318530718", true},
                     Turn_Case{"AHairUnder", "359.9999999999", "6.2831853071", true},
                     Turn_Case{"ABillionthOver", "360.000000001", "6.283185308179586", true},
-                    Turn_Case{"ReallySmall", "0.001", "0.000001", false}),
+                    Turn_Case{"ReallySmall", "0.001", "0.000001", false},
+                    Turn_Case{"AWholeTurnOnFromTen", "370.0000000001", "7.28318530718", true, "10", "1"},
+                    Turn_Case{"ASliverOnFromTen", "10.0000002", "1.000000003", false, "10", "1"},
+                    Turn_Case{"ASliverOverTheTurn", "0.0000001", "0.000000001", false, "359.9999999", "6.283185307"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DxfExtremes, DenormalNumbersReadAsNumbers) {

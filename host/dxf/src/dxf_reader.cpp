@@ -37,6 +37,9 @@ struct Raw {
   std::vector<std::pair<std::optional<double>, std::optional<double>>> vertex_widths;
   std::size_t n10 = 0, n11 = 0, n40 = 0;
   bool has_loop = false;    // of a hatch
+  bool polyline_boundary = false;  // the hatch boundary being read is a polyline
+  int edge_type = 0;               // of the hatch edge being read; 0 outside edge boundaries
+  double edge_digits = 0;          // the place of the finest digit of the hatch's edges as written; 0: none
   std::size_t counted = 0;  // vertices of an LWPOLYLINE counted against the budget
 };
 
@@ -44,25 +47,32 @@ struct Raw {
 double radians(double degrees) { return std::fmod(degrees, 360.0) * std::numbers::pi / 180; }
 double one_turn(double radians) { return std::fmod(radians, two_pi); }
 
-// A sweep this close to a whole turn, or to none, is a whole turn: files write a full ellipse's end
-// as 2 pi to 10 or 11 decimals (6.28318530718 is 4e-13 over) and a full arc as 360.0000000001
-// degrees (2e-12 radians over), and reducing the turns loses about as much again; an arc that is
-// meant, 1e-6 radians or 0.001 degrees, sweeps a hundred times more than this.
+// A sweep this close to a whole turn is a whole turn: files write a full ellipse's end as 2 pi to
+// 10 or 11 decimals (6.28318530718 is 4e-13 over) and a full arc as 360.0000000001 degrees (2e-12
+// radians over), and reducing the turns loses about as much again; an arc that is meant, 1e-6
+// radians or 0.001 degrees, sweeps a hundred times more than this.
 constexpr double turn_tolerance = 1e-9 * two_pi;
 
 // The end of the counter-clockwise sweep from t0 (reduced) to t1: after t0, at most a turn on.
-double positive_sweep_end(double t0, double t1) {
+// Reduced, an end a hair past a whole turn and one a hair past the start are alike, so `written`,
+// the end less the start as the file gives them (radians), tells them apart: a whole turn on is a
+// whole turn, a hair on (or a hair less than a turn back) the sliver it describes. Ends that
+// reduce to the start itself are a whole turn, as they always were.
+double positive_sweep_end(double t0, double t1, double written) {
   double sweep = std::fmod(one_turn(t1) - t0, two_pi);
   if (sweep < 0) sweep += two_pi;
-  if (sweep < turn_tolerance || sweep > two_pi - turn_tolerance) sweep = two_pi;
+  if (sweep == 0 || sweep > two_pi - turn_tolerance ||
+      (sweep < turn_tolerance && std::abs(written - two_pi) <= turn_tolerance))
+    sweep = two_pi;
   return t0 + sweep;
 }
 
 // Hatch arcs drawn clockwise keep their angles measured clockwise.
 Elliptic_Arc edge_arc(Point c, Point u, Point v, double a1, double a2, bool ccw) {
+  const double written = a2 - a1;
   a1 = one_turn(a1);
-  if (ccw) return {c, u, v, a1, positive_sweep_end(a1, a2)};
-  return {c, u, v, -a1, -positive_sweep_end(a1, a2)};
+  if (ccw) return {c, u, v, a1, positive_sweep_end(a1, a2, written)};
+  return {c, u, v, -a1, -positive_sweep_end(a1, a2, written)};
 }
 
 // The scanner has checked that real groups hold finite numbers.
@@ -81,14 +91,20 @@ int library_int(const std::string& value) { return static_cast<int>(std::strtol(
 // index beyond 256 is a colour: all of them draw alike).
 int color_number(int color) { return std::clamp(color, -32767, 32767); }
 
-// Where one edge of a hatch boundary ends and the next begins are the same point when they differ
-// by less than a file's digits and the arithmetic of arcs blur them: files often write six decimals,
-// so a millionth of the size of the coordinates about them.
-bool same_point(Point a, Point b, double size) {
-  return std::abs(a.x - b.x) <= 1e-6 * size && std::abs(a.y - b.y) <= 1e-6 * size;
+// The place of the last digit written after the decimal point of a number: 0.0001 for "2.5000",
+// 1e-9 for "1.5e-8"; 0 for one written without a point.
+double last_digit_place(std::string_view s) {
+  const auto point = s.find('.');
+  if (point == std::string_view::npos) return 0;
+  std::size_t end = point + 1;
+  while (end < s.size() && s[end] >= '0' && s[end] <= '9') ++end;
+  int exponent = 0;
+  if (end + 1 < s.size() && (s[end] == 'e' || s[end] == 'E')) {
+    const std::size_t from = end + 1 + (s[end + 1] == '+');
+    std::from_chars(s.data() + from, s.data() + s.size(), exponent);
+  }
+  return std::pow(10.0, double(exponent) - double(end - point - 1));
 }
-
-double magnitude(Point p) { return std::max(std::abs(p.x), std::abs(p.y)); }
 
 // The first and last points of a hatch edge; none for one that draws nothing.
 std::optional<std::pair<Point, Point>> curve_ends(const Curve& c) {
@@ -105,6 +121,45 @@ std::optional<std::pair<Point, Point>> curve_ends(const Curve& c) {
     return std::pair{at(e.t0), at(e.t1)};
   }
   return nurbs_ends(std::get<Nurbs>(c));
+}
+
+// The same edge run from its end to its start. Edges of a hatch boundary are plain lines, arcs or splines.
+void reverse(Curve& c) {
+  if (auto* p = std::get_if<Path>(&c)) {
+    std::reverse(p->v.begin(), p->v.end());
+  } else if (auto* a = std::get_if<Arc_Shape>(&c)) {
+    std::swap(a->arc.t0, a->arc.t1);
+  } else {
+    Nurbs& n = std::get<Nurbs>(c);
+    std::reverse(n.control.begin(), n.control.end());
+    std::reverse(n.weights.begin(), n.weights.end());
+    if (!n.knots.empty()) {
+      const double sum = n.knots.front() + n.knots.back();
+      std::reverse(n.knots.begin(), n.knots.end());
+      for (double& k : n.knots) k = sum - k;
+    }
+  }
+}
+
+// What an edge of a hatch boundary measures: a line its length, an arc its larger semi-axis, a
+// spline the larger side of the box of its control points; and that semi-axis, for the digits of its angles.
+struct Edge_Size {
+  double size = 0, radius = 0;
+};
+Edge_Size edge_size(const Curve& c) {
+  if (const auto* p = std::get_if<Path>(&c)) {
+    double length = 0;
+    for (std::size_t i = 1; i < p->v.size(); ++i)
+      length += std::hypot(p->v[i].p.x - p->v[i - 1].p.x, p->v[i].p.y - p->v[i - 1].p.y);
+    return {length, 0};
+  }
+  if (const auto* a = std::get_if<Arc_Shape>(&c)) {
+    const double r = std::max(std::hypot(a->arc.u.x, a->arc.u.y), std::hypot(a->arc.v.x, a->arc.v.y));
+    return {r, r};
+  }
+  Extents box;
+  for (Point q : std::get<Nurbs>(c).control) box.add(q);
+  return {std::max(box.width(), box.height()), 0};
 }
 
 std::string megabytes(std::size_t bytes) {
@@ -251,13 +306,14 @@ class Reader : public DL_CreationAdapter {
 
   void addArc(const DL_ArcData& d) override {
     const double r = d.radius, a1 = radians(d.angle1), a2 = radians(d.angle2);
-    add(Curve{Arc_Shape{{{d.cx, d.cy}, {r, 0}, {0, r}, a1, positive_sweep_end(a1, a2)}, false}}, true);
+    const double written = (d.angle2 - d.angle1) * std::numbers::pi / 180;
+    add(Curve{Arc_Shape{{{d.cx, d.cy}, {r, 0}, {0, r}, a1, positive_sweep_end(a1, a2, written)}, false}}, true);
   }
   void addCircle(const DL_CircleData& d) override {
     add(Curve{Arc_Shape{{{d.cx, d.cy}, {d.radius, 0}, {0, d.radius}, 0, two_pi}, true}}, true);
   }
   void addEllipse(const DL_EllipseData& d) override {
-    const double t0 = one_turn(d.angle1), t1 = positive_sweep_end(t0, d.angle2);
+    const double t0 = one_turn(d.angle1), t1 = positive_sweep_end(t0, d.angle2, d.angle2 - d.angle1);
     const bool closed = std::abs(t1 - t0 - two_pi) < 1e-9;
     add(Curve{Arc_Shape{{{d.cx, d.cy}, {d.mx, d.my}, {-d.my * d.ratio, d.mx * d.ratio}, t0, t1}, closed}},
         false);
@@ -322,31 +378,21 @@ class Reader : public DL_CreationAdapter {
       return;
     }
     open_ = make(Fill{}, true);
+    edge_digits_ = finished_.edge_digits;
   }
   void addHatchLoop(const DL_HatchLoopData&) override {
+    chain_edges();
     if (Fill* f = open_fill()) f->rings.emplace_back();
     ring_has_polyline_ = false;
-    edge_end_.reset();
-    edges_size_ = 0;
   }
-  // An edge boundary may hold several closed loops one after another: an edge that does not start
-  // where the one before it ended begins a ring of its own.
+  // The edges of a boundary are chained into rings once the boundary is read.
   void addHatchEdge(const DL_HatchEdgeData& e) override {
     Fill* f = open_fill();
     if (!f || f->rings.empty() || ring_has_polyline_) return;
     if (e.type == 4) check_degree(static_cast<int>(e.degree), "hatch's spline edge", open_->line);
     auto curve = edge_curve(e);
     if (!curve) return;
-    if (e.type != 0) {
-      if (const auto ends = curve_ends(*curve)) {
-        edges_size_ = std::max({edges_size_, magnitude(ends->first), magnitude(ends->second)});
-        if (edge_end_ && !same_point(*edge_end_, ends->first, edges_size_)) {
-          open_charge(2 * sizeof(std::vector<Curve>), open_->line);
-          f->rings.emplace_back();
-        }
-        edge_end_ = ends->second;
-      }
-    }
+    if (e.type == 0) chain_edges();
     f->rings.back().push_back(std::move(*curve));
   }
 
@@ -464,9 +510,25 @@ class Reader : public DL_CreationAdapter {
     } else if (g.code == 20) {
       library = 2 * sizeof(double);  // a polyline boundary's vertex takes each one it is given
     }
+    see_hatch_digits(g);
     hatch_bytes_ += library;
     charge(library, g.line);
     open_charge(own, g.line);
+  }
+
+  // The finest digit the edges of the hatch's boundaries are written to: where their ends may meet
+  // only as nearly as the file's rounding allows. Of the numbers that place an edge's ends only.
+  void see_hatch_digits(const Group& g) {
+    Raw& r = current_;
+    if (g.code == 92) r.polyline_boundary = (library_int(g.value) & 2) != 0, r.edge_type = 0;
+    if (g.code == 72 && r.has_loop && !r.polyline_boundary) r.edge_type = library_int(g.value);
+    if (g.code == 75 || g.code == 76 || g.code == 98) r.edge_type = 0;  // the boundaries are over
+    const int type = r.edge_type;
+    const bool places = ((g.code == 10 || g.code == 20 || g.code == 11 || g.code == 21) && type >= 1 && type <= 4) ||
+                        (g.code == 40 && type == 2) || ((g.code == 50 || g.code == 51) && (type == 2 || type == 3));
+    if (!places) return;
+    const double place = last_digit_place(g.value);
+    if (place > 0 && (r.edge_digits == 0 || place < r.edge_digits)) r.edge_digits = place;
   }
 
   static std::uint32_t line_number(std::size_t line) {
@@ -498,6 +560,7 @@ class Reader : public DL_CreationAdapter {
   }
 
   void close_open() {
+    chain_edges();
     c_.bytes -= open_bytes_;
     open_bytes_ = 0;
     if (!open_) return;
@@ -519,6 +582,94 @@ class Reader : public DL_CreationAdapter {
     return curve ? std::get_if<Nurbs>(curve) : nullptr;
   }
   Fill* open_fill() { return open_ ? std::get_if<Fill>(&open_->shape) : nullptr; }
+
+  // An edge boundary may hold its edges in any order, some run backwards, and several closed loops
+  // one after another. Each ring goes on with the next edge that starts where it ends or, taken
+  // backwards, ends there; an edge that meets none begins a ring of its own.
+  void chain_edges() {
+    Fill* f = open_fill();
+    if (!f || f->rings.empty() || ring_has_polyline_ || f->rings.back().size() < 2) return;
+    std::vector<Curve> curves = std::move(f->rings.back());
+    f->rings.pop_back();
+    struct Edge {
+      Point ends[2];
+      Edge_Size size;
+      bool taken = false;
+    };
+    std::vector<Edge> edges;
+    std::vector<std::size_t> own;  // the curve of each edge
+    for (std::size_t i = 0; i < curves.size(); ++i)
+      if (const auto ends = curve_ends(curves[i])) {
+        edges.push_back({{ends->first, ends->second}, edge_size(curves[i])});
+        own.push_back(i);
+      }
+    const double digits = edge_digits_;
+    Edge_Size largest;
+    for (const Edge& e : edges)
+      largest = {std::max(largest.size, e.size.size), std::max(largest.radius, e.size.radius)};
+    // Ends meet where they differ by no more than the file's digits allow (a point read from two
+    // numbers, an arc's end from its centre's, its radius's and its angle's) and the arithmetic of
+    // arcs, a thousandth of the edges themselves: so the ends of a loop written to four decimals,
+    // and a loop's own, meet whatever the size of the drawing's coordinates.
+    const auto tolerance = [&](const Edge_Size& a, const Edge_Size& b) {
+      return 4 * digits + (a.radius + b.radius) * digits * std::numbers::pi / 180 + 1e-3 * std::max(a.size, b.size);
+    };
+    const auto meet = [](Point a, Point b, double within) {
+      return std::abs(a.x - b.x) <= within && std::abs(a.y - b.y) <= within;
+    };
+    // The ends by x, made when an edge is first looked for out of order; of the ends about a point
+    // no more than a few are looked at, so that no boundary costs the square of its edges.
+    std::vector<std::pair<double, std::size_t>> by_x;  // x, edge * 2 + which end
+    constexpr std::size_t looked_at = 64;
+    std::size_t first = 0;  // the first edge not taken
+    std::size_t last = 0;   // the edge the ring ends with
+    Point end;
+    bool ring = false;
+    for (std::size_t left = edges.size(); left > 0; --left) {
+      std::size_t next = edges.size();
+      bool backwards = false;
+      if (ring) {
+        const double within = tolerance(edges[last].size, edges[first].size);
+        if (meet(end, edges[first].ends[0], within)) {
+          next = first;
+        } else if (meet(end, edges[first].ends[1], within)) {
+          next = first, backwards = true;
+        } else {
+          if (by_x.empty()) {
+            charge(edges.size() * 2 * sizeof(by_x[0]), open_->line);
+            for (std::size_t i = 0; i < edges.size(); ++i)
+              for (std::size_t k = 0; k < 2; ++k) by_x.push_back({edges[i].ends[k].x, 2 * i + k});
+            std::sort(by_x.begin(), by_x.end());
+          }
+          const double reach = tolerance(edges[last].size, largest);
+          auto it = std::lower_bound(by_x.begin(), by_x.end(), std::pair{end.x - reach, std::size_t{0}});
+          for (std::size_t seen = 0; it != by_x.end() && it->first <= end.x + reach && seen < looked_at; ++it, ++seen) {
+            const std::size_t i = it->second / 2;
+            if (edges[i].taken || i >= next) continue;
+            if (meet(end, edges[i].ends[it->second % 2], tolerance(edges[last].size, edges[i].size)))
+              next = i, backwards = it->second % 2 == 1;
+          }
+        }
+      }
+      if (next == edges.size()) {
+        next = first;
+        backwards = false;
+        if (ring) open_charge(2 * sizeof(std::vector<Curve>), open_->line);
+        f->rings.emplace_back();
+        ring = true;
+      }
+      Edge& e = edges[next];
+      e.taken = true;
+      while (first < edges.size() && edges[first].taken) ++first;
+      Curve& c = curves[own[next]];
+      if (backwards) reverse(c);
+      end = e.ends[backwards ? 0 : 1];
+      last = next;
+      f->rings.back().push_back(std::move(c));
+    }
+    if (!by_x.empty()) c_.bytes -= edges.size() * 2 * sizeof(by_x[0]);
+    if (!ring) f->rings.emplace_back();
+  }
 
   // The library leaves an edge's direction flag unset when the file omits group 73, so its byte is
   // read rather than the bool; counterclockwise unless it is 0.
@@ -570,8 +721,7 @@ class Reader : public DL_CreationAdapter {
   std::vector<Point> spline_fit_;
   bool spline_closed_ = false;
   bool ring_has_polyline_ = false;
-  std::optional<Point> edge_end_;  // of the boundary's last edge
-  double edges_size_ = 0;          // the largest coordinate of the boundary's edges' ends
+  double edge_digits_ = 0;  // of the open hatch
   Block* block_ = nullptr;
   std::optional<Entity> open_;
   std::optional<Read_Line> read_line_;
