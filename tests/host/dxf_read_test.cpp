@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -372,6 +373,126 @@ TEST(DxfEntities, MirroredExtrusionFlipsX) {
   const Drawing d = read(dxf("0\nCIRCLE\n8\n0\n10\n5\n20\n0\n40\n1\n210\n0\n220\n0\n230\n-1\n"));
   EXPECT_NEAR(d.extents().min.x, -6, 0.01);
   EXPECT_NEAR(d.extents().max.x, -4, 0.01);
+}
+
+struct Vec3 {
+  double x, y, z;
+};
+Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec3 unit(Vec3 a) {
+  const double length = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+  return {a.x / length, a.y / length, a.z / length};
+}
+// The axes of an entity's own coordinates by the arbitrary axis rule.
+std::array<Vec3, 3> ocs_axes(Vec3 extrusion) {
+  const Vec3 z = unit(extrusion);
+  const Vec3 x = unit(cross(std::abs(z.x) < 1.0 / 64 && std::abs(z.y) < 1.0 / 64 ? Vec3{0, 1, 0} : Vec3{0, 0, 1}, z));
+  return {x, cross(z, x), z};
+}
+// Where a point of the entity's own coordinates lies on the plan.
+Point on_plan(Vec3 extrusion, Vec3 p) {
+  const auto [x, y, z] = ocs_axes(extrusion);
+  return {p.x * x.x + p.y * y.x + p.z * z.x, p.x * x.y + p.y * y.y + p.z * z.y};
+}
+
+// The points a drawing hands over, in order: its polylines', its polygons', its dots.
+std::vector<Point> drawn_points(const Drawing& d) {
+  std::vector<Point> all;
+  for (const Polyline& l : d.polylines) all.insert(all.end(), l.points.begin(), l.points.end());
+  for (const Polygon& p : d.polygons)
+    for (const auto& ring : p.rings) all.insert(all.end(), ring.begin(), ring.end());
+  for (const Dot& dot : d.dots) all.push_back(dot.at);
+  return all;
+}
+
+// Entities drawn in a plane their extrusion tilts lie where the arbitrary axis rule puts them, at
+// their elevation along the extrusion; straight up and straight down are the plan and its mirror.
+struct Extrusion_Case {
+  const char* name;
+  std::string entity;             // its extrusion goes at the @, or at its end
+  std::vector<Vec3> first_points;  // of what is drawn, in the entity's own coordinates
+  std::string blocks = "";
+};
+
+class DxfExtrusion : public testing::TestWithParam<Extrusion_Case> {};
+
+TEST_P(DxfExtrusion, PutsTheEntityWhereItsPlaneLies) {
+  const Extrusion_Case& c = GetParam();
+  for (const Vec3 n : {Vec3{0.0207, 0.3240, 0.9458}, Vec3{0.6, -0.48, 0.64}, Vec3{0.01, -0.005, 0.99},
+                       Vec3{0, 0, 1}, Vec3{0, 0, -2}}) {
+    char extrusion[100];
+    std::snprintf(extrusion, sizeof extrusion, "210\n%.17g\n220\n%.17g\n230\n%.17g\n", n.x, n.y, n.z);
+    SCOPED_TRACE(extrusion);
+    std::string entity = c.entity;
+    const auto at = entity.find('@');
+    entity.replace(at == std::string::npos ? entity.size() : at, at == std::string::npos ? 0 : 1, extrusion);
+    const Dxf_File f = Dxf_File::parse(dxf(entity, "", c.blocks), "tilted.dxf");
+    const std::vector<Point> got = drawn_points(f.drawing({0.001}));
+    ASSERT_GE(got.size(), c.first_points.size());
+    for (std::size_t i = 0; i < c.first_points.size(); ++i) expect_near(got[i], on_plan(n, c.first_points[i]), 1e-9);
+    if (c.entity.starts_with("0\nCIRCLE")) {
+      // The circle is the ellipse the plane makes of it, measured exactly.
+      const auto [x, y, z] = ocs_axes(n);
+      const Point centre = on_plan(n, {2, 3, 4});
+      const double half_width = 1.5 * std::hypot(x.x, y.x), half_height = 1.5 * std::hypot(x.y, y.y);
+      expect_near(f.extents().min, {centre.x - half_width, centre.y - half_height}, 1e-9);
+      expect_near(f.extents().max, {centre.x + half_width, centre.y + half_height}, 1e-9);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DxfExtrusion,
+    testing::Values(
+        Extrusion_Case{"Arc", "0\nARC\n8\n0\n10\n2\n20\n3\n30\n4\n40\n1.5\n50\n0\n51\n90\n", {{3.5, 3, 4}}},
+        Extrusion_Case{"Circle", "0\nCIRCLE\n8\n0\n10\n2\n20\n3\n30\n4\n40\n1.5\n", {{3.5, 3, 4}}},
+        Extrusion_Case{"LightweightPolyline",
+                       "0\nLWPOLYLINE\n8\n0\n90\n3\n70\n0\n38\n4\n10\n1\n20\n2\n10\n3\n20\n2\n10\n3\n20\n5\n",
+                       {{1, 2, 4}, {3, 2, 4}, {3, 5, 4}}},
+        Extrusion_Case{"Polyline2D",
+                       "0\nPOLYLINE\n8\n0\n66\n1\n10\n0\n20\n0\n30\n4\n@0\nVERTEX\n8\n0\n10\n1\n20\n2\n30\n4\n"
+                       "0\nVERTEX\n8\n0\n10\n3\n20\n2\n30\n4\n0\nSEQEND\n8\n0\n",
+                       {{1, 2, 4}, {3, 2, 4}}},
+        Extrusion_Case{"Solid",
+                       "0\nSOLID\n8\n0\n10\n0\n20\n0\n30\n4\n11\n2\n21\n0\n31\n4\n12\n0\n22\n1\n32\n4\n13\n2\n23\n1\n33\n4\n",
+                       {{0, 0, 4}, {2, 0, 4}, {2, 1, 4}, {0, 1, 4}}},
+        Extrusion_Case{"Trace",
+                       "0\nTRACE\n8\n0\n10\n0\n20\n0\n30\n4\n11\n2\n21\n0\n31\n4\n12\n0\n22\n1\n32\n4\n13\n2\n23\n1\n33\n4\n",
+                       {{0, 0, 4}, {2, 0, 4}, {2, 1, 4}, {0, 1, 4}}},
+        Extrusion_Case{"Hatch",
+                       "0\nHATCH\n8\n0\n10\n0\n20\n0\n30\n4\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n3\n72\n0\n73\n1\n93\n3\n"
+                       "10\n0\n20\n0\n10\n2\n20\n0\n10\n2\n20\n1\n97\n0\n75\n1\n76\n1\n98\n0\n",
+                       {{0, 0, 4}, {2, 0, 4}, {2, 1, 4}}},
+        Extrusion_Case{"Insert", "0\nINSERT\n8\n0\n2\nP\n10\n1\n20\n2\n30\n4\n", {{1.5, 2, 4}},
+                       block("P", 0, 0, "0\nPOINT\n8\n0\n10\n0.5\n20\n0\n")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An ELLIPSE's minor axis is its extrusion times its major axis: the other side of the major axis
+// where the extrusion points down, a tilted ellipse where it leans.
+TEST(DxfEntities, EllipseTakesItsMinorAxisFromItsExtrusion) {
+  auto ellipse = [](Vec3 n, Vec3 major) {
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "0\nELLIPSE\n8\n0\n10\n1\n20\n2\n30\n3\n11\n%.17g\n21\n%.17g\n31\n%.17g\n40\n0.5\n41\n0\n42\n1.5\n"
+                  "210\n%.17g\n220\n%.17g\n230\n%.17g\n",
+                  major.x, major.y, major.z, n.x, n.y, n.z);
+    return only_polyline(read(dxf(text)));
+  };
+  for (const Vec3 n : {Vec3{0, 0, 1}, Vec3{0, 0, -1}, Vec3{0.0207, 0.3240, 0.9458}}) {
+    const Vec3 major = [&] {
+      const Vec3 x = ocs_axes(n)[0];
+      return Vec3{5 * x.x, 5 * x.y, 5 * x.z};
+    }();
+    const Vec3 minor = cross(unit(n), major);
+    const Polyline p = ellipse(n, major);
+    ASSERT_GE(p.points.size(), 2u);
+    expect_near(p.points.front(), {1 + major.x, 2 + major.y});
+    // At the end, 1.5, the point lies half the minor axis's way along its sine.
+    expect_near(p.points.back(), {1 + major.x * std::cos(1.5) + 0.5 * minor.x * std::sin(1.5),
+                                  2 + major.y * std::cos(1.5) + 0.5 * minor.y * std::sin(1.5)});
+  }
+  const Polyline down = ellipse({0, 0, -1}, {5, 0, 0});
+  for (Point q : down.points) EXPECT_LE(q.y, 2 + 1e-9);
 }
 
 TEST(DxfEntities, OldPolylineWithVertexWidthsAndClosedFlag) {

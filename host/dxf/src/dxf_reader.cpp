@@ -41,6 +41,7 @@ struct Raw {
   int edge_type = 0;               // of the hatch edge being read; 0 outside edge boundaries
   double edge_digits = 0;          // the place of the finest digit of the hatch's edges as written; 0: none
   std::size_t counted = 0;  // vertices of an LWPOLYLINE counted against the budget
+  std::optional<double> z;  // the first group 30: a 2D POLYLINE's elevation, a HATCH's
 };
 
 // Angles in the file may be any number of turns; reduced first, so that no sum loses them.
@@ -174,6 +175,23 @@ std::size_t heap_bytes(const std::string& s) { return s.size() > 15 ? s.capacity
 // A node of a map or set beyond its value: its links and colour.
 constexpr std::size_t node_bytes = 32;
 
+// The plan of an entity's own coordinates (OCS): the arbitrary axis rule makes its axes from the
+// extrusion, the elevation lies along the extrusion, and the plan takes X and Y of the world. Straight
+// up is the plan itself and straight down its mirror, exactly.
+Affine plan_of_ocs(const double* extrusion, double elevation) {
+  if (extrusion[0] == 0 && extrusion[1] == 0) return extrusion[2] < 0 ? Affine::scaling(-1, 1) : Affine{};
+  const double length = std::hypot(extrusion[0], extrusion[1], extrusion[2]);
+  const double nx = extrusion[0] / length, ny = extrusion[1] / length, nz = extrusion[2] / length;
+  // X: the world's Y axis, or near the poles its Z axis, times the extrusion.
+  double xx = -ny, xy = nx, xz = 0;
+  if (std::abs(nx) < 1.0 / 64 && std::abs(ny) < 1.0 / 64) xx = nz, xy = 0, xz = -nx;
+  const double x_length = std::hypot(xx, xy, xz);
+  xx /= x_length, xy /= x_length, xz /= x_length;
+  // Y: the extrusion times X.
+  const double yx = ny * xz - nz * xy, yy = nz * xx - nx * xz;
+  return {xx, yx, xy, yy, nx * elevation, ny * elevation};
+}
+
 bool identity(const Affine& t) { return t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1 && t.e == 0 && t.f == 0; }
 
 // A path that flattens to its two end points and nothing else.
@@ -205,6 +223,7 @@ class Reader : public DL_CreationAdapter {
     if (g.code == 10) ++r.n10;
     if (g.code == 11) ++r.n11;
     if (g.code == 70) r.flags = library_int(g.value);
+    if (g.code == 30 && !r.z) r.z = real(g.value);
     if (r.kind == "HATCH") see_hatch(g);
     if (r.kind == "SPLINE") {
       if (g.code == 72) library_array(g, sizeof(double));
@@ -307,16 +326,25 @@ class Reader : public DL_CreationAdapter {
   void addArc(const DL_ArcData& d) override {
     const double r = d.radius, a1 = radians(d.angle1), a2 = radians(d.angle2);
     const double written = (d.angle2 - d.angle1) * std::numbers::pi / 180;
-    add(Curve{Arc_Shape{{{d.cx, d.cy}, {r, 0}, {0, r}, a1, positive_sweep_end(a1, a2, written)}, false}}, true);
+    add(Curve{Arc_Shape{{{d.cx, d.cy}, {r, 0}, {0, r}, a1, positive_sweep_end(a1, a2, written)}, false}}, true,
+        d.cz);
   }
   void addCircle(const DL_CircleData& d) override {
-    add(Curve{Arc_Shape{{{d.cx, d.cy}, {d.radius, 0}, {0, d.radius}, 0, two_pi}, true}}, true);
+    add(Curve{Arc_Shape{{{d.cx, d.cy}, {d.radius, 0}, {0, d.radius}, 0, two_pi}, true}}, true, d.cz);
   }
   void addEllipse(const DL_EllipseData& d) override {
     const double t0 = one_turn(d.angle1), t1 = positive_sweep_end(t0, d.angle2, d.angle2 - d.angle1);
     const bool closed = std::abs(t1 - t0 - two_pi) < 1e-9;
-    add(Curve{Arc_Shape{{{d.cx, d.cy}, {d.mx, d.my}, {-d.my * d.ratio, d.mx * d.ratio}, t0, t1}, closed}},
-        false);
+    add(Curve{Arc_Shape{{{d.cx, d.cy}, {d.mx, d.my}, minor_axis(d), t0, t1}, closed}}, false);
+  }
+
+  // An ELLIPSE is in world coordinates, its minor axis the extrusion times its major axis.
+  Point minor_axis(const DL_EllipseData& d) {
+    const double* n = getExtrusion()->getDirection();
+    if (n[0] == 0 && n[1] == 0 && !(n[2] < 0)) return {-d.my * d.ratio, d.mx * d.ratio};
+    const double length = std::hypot(n[0], n[1], n[2]);
+    const double x = n[0] / length, y = n[1] / length, z = n[2] / length;
+    return {(y * d.mz - z * d.my) * d.ratio, (z * d.mx - x * d.mz) * d.ratio};
   }
 
   void addPolyline(const DL_PolylineData& d) override {
@@ -325,7 +353,9 @@ class Reader : public DL_CreationAdapter {
       ++c_.skipped["POLYLINE mesh"];
       return;
     }
-    open_ = make(Curve{Path{{}, (d.flags & 1) != 0}}, (d.flags & 8) == 0);
+    // An LWPOLYLINE's elevation is its group 38, which the library hands over; a POLYLINE's its point's Z.
+    const double elevation = finished_.kind == "LWPOLYLINE" ? d.elevation : finished_.z.value_or(0);
+    open_ = make(Curve{Path{{}, (d.flags & 1) != 0}}, (d.flags & 8) == 0, elevation);
     poly_ = std::move(finished_);
   }
   void addVertex(const DL_VertexData& d) override {
@@ -377,7 +407,7 @@ class Reader : public DL_CreationAdapter {
       ++c_.skipped["HATCH (pattern)"];
       return;
     }
-    open_ = make(Fill{}, true);
+    open_ = make(Fill{}, true, finished_.z.value_or(0));
     edge_digits_ = finished_.edge_digits;
   }
   void addHatchLoop(const DL_HatchLoopData&) override {
@@ -399,7 +429,7 @@ class Reader : public DL_CreationAdapter {
   void addInsert(const DL_InsertData& d) override {
     Insert i{d.name, {d.ipx, d.ipy}, d.sx, d.sy, d.angle, std::clamp(d.cols, 1, max_array_count),
              std::clamp(d.rows, 1, max_array_count), d.colSp, d.rowSp};
-    add(std::move(i), true);
+    add(std::move(i), true, d.ipz);
   }
 
   void endEntity() override { close_open(); }
@@ -413,11 +443,12 @@ class Reader : public DL_CreationAdapter {
                           std::to_string(Dxf_File::max_spline_degree) + " a spline may have");
   }
 
-  Entity make(Shape shape, bool uses_ocs) {
+  // `elevation`: the Z of an entity in its own coordinates (OCS), which lie where its extrusion puts them.
+  Entity make(Shape shape, bool uses_ocs, double elevation = 0) {
     Entity e;
     e.attr = {attributes.getLayer(), color_number(attributes.getColor()), attributes.getColor24(),
               finished_.has_weight ? attributes.getWidth() : -1};
-    if (uses_ocs && getExtrusion()->getDirection()[2] < 0) e.ocs = Affine::scaling(-1, 1);
+    if (uses_ocs) e.ocs = plan_of_ocs(getExtrusion()->getDirection(), elevation);
     e.shape = std::move(shape);
     e.line = finished_.line;
     return e;
@@ -548,15 +579,15 @@ class Reader : public DL_CreationAdapter {
     return last_attr_ = it->second;
   }
 
-  void add(Shape shape, bool uses_ocs) {
+  void add(Shape shape, bool uses_ocs, double elevation = 0) {
     close_open();
-    store(make(std::move(shape), uses_ocs));
+    store(make(std::move(shape), uses_ocs, elevation));
   }
 
   void add_quad(const DL_TraceData& d) {
     Path p{{}, true};
     for (int k : {0, 1, 3, 2}) p.v.push_back({{d.x[k], d.y[k]}});
-    add(Fill{{{Curve{std::move(p)}}}}, true);
+    add(Fill{{{Curve{std::move(p)}}}}, true, d.z[0]);
   }
 
   void close_open() {
