@@ -1235,6 +1235,58 @@ TEST(DxfReport, IntegersAtTheEndsOfTheirRangeAreRead) {
   for (const Polyline& p : d.polylines) EXPECT_EQ(p.color, Rgb{});
 }
 
+// An integer beyond 32 bits is refused where the plot would take it (a colour, a count, a flag of
+// what it draws) and read and left alone elsewhere.
+struct Wide_Integer_Case {
+  const char* name;
+  std::string text;
+  bool refused;
+};
+
+class DxfWideIntegers : public testing::TestWithParam<Wide_Integer_Case> {};
+
+TEST_P(DxfWideIntegers, AreRefusedOnlyWhereThePlotTakesThem) {
+  const Wide_Integer_Case& c = GetParam();
+  if (c.refused) {
+    try {
+      Dxf_File::parse(c.text, "wide.dxf");
+      FAIL() << "read";
+    } catch (const Dxf_Error& e) {
+      EXPECT_NE(e.detail().find("integer from -2147483648 to 2147483647 expected"), std::string::npos) << e.what();
+    }
+    return;
+  }
+  const Drawing d = read(c.text);
+  EXPECT_EQ(d.polylines.size(), 1u);
+}
+
+// A drawing of one LINE with `objects` after its entities.
+std::string with_objects(const std::string& entities, const std::string& objects) {
+  std::string text = dxf(entities);
+  return text.insert(text.rfind("0\nEOF\n"), section("OBJECTS", objects));
+}
+
+const std::string drawn_line = line(0, 0, 1, 1);
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, DxfWideIntegers,
+    testing::Values(
+        Wide_Integer_Case{"LineXdata", dxf(line(0, 0, 1, 1, "8\n0\n1001\nAPP\n1071\n4294967295\n")), false},
+        Wide_Integer_Case{"Xrecord", with_objects(drawn_line, "0\nXRECORD\n5\n1F\n90\n4294967296\n1071\n-9000000000\n"), false},
+        Wide_Integer_Case{"HeaderVariable",
+                          section("HEADER", "9\n$ACADVER\n1\nAC1015\n9\n$WIDE\n90\n4294967296\n") +
+                              section("ENTITIES", drawn_line) + "0\nEOF\n",
+                          false},
+        Wide_Integer_Case{"Mtext", dxf("0\nMTEXT\n8\n0\n10\n0\n20\n0\n90\n4294967296\n1\nhi\n" + drawn_line), false},
+        Wide_Integer_Case{"GradientHatch",
+                          dxf(solid_hatch("92\n1\n93\n4\n" + square_edges(0, 0) + "97\n0\n", 1) +
+                              "450\n1\n451\n0\n452\n0\n453\n4294967298\n" + drawn_line),
+                          false},
+        Wide_Integer_Case{"Transparency", dxf(line(0, 0, 1, 1, "8\n0\n440\n2164260863\n")), false},
+        Wide_Integer_Case{"LineColour", dxf(line(0, 0, 1, 1, "8\n0\n62\n4294967297\n")), true},
+        Wide_Integer_Case{"LayerColour", dxf(drawn_line, "0\nLAYER\n2\nL\n70\n0\n62\n-2147483649\n"), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(DxfReport, WindowsLineEndsAndPaddedCodes) {
   const Dxf_File f = Dxf_File::parse("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nPOINT\r\n  8\r\n0\r\n 10\r\n1.5\r\n"
                                      " 20\r\n2\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n", "crlf.dxf");
