@@ -650,7 +650,8 @@ class Reader : public DL_CreationAdapter {
     };
     // The ends by x, made when an edge is first looked for out of order; of the ends about a point
     // no more than a few are looked at, so that no boundary costs the square of its edges.
-    std::vector<std::pair<double, std::size_t>> by_x;  // x, edge * 2 + which end
+    std::vector<std::pair<double, std::size_t>> by_x;  // x, edge * 2 + which end; an end beyond numbers never meets
+    bool indexed = false;
     constexpr std::size_t looked_at = 64;
     std::size_t first = 0;  // the first edge not taken
     std::size_t last = 0;   // the edge the ring ends with
@@ -666,10 +667,12 @@ class Reader : public DL_CreationAdapter {
         } else if (meet(end, edges[first].ends[1], within)) {
           next = first, backwards = true;
         } else {
-          if (by_x.empty()) {
+          if (!indexed) {
+            indexed = true;
             charge(edges.size() * 2 * sizeof(by_x[0]), open_->line);
             for (std::size_t i = 0; i < edges.size(); ++i)
-              for (std::size_t k = 0; k < 2; ++k) by_x.push_back({edges[i].ends[k].x, 2 * i + k});
+              for (std::size_t k = 0; k < 2; ++k)
+                if (std::isfinite(edges[i].ends[k].x)) by_x.push_back({edges[i].ends[k].x, 2 * i + k});
             std::sort(by_x.begin(), by_x.end());
           }
           const double reach = tolerance(edges[last].size, largest);
@@ -698,7 +701,7 @@ class Reader : public DL_CreationAdapter {
       last = next;
       f->rings.back().push_back(std::move(c));
     }
-    if (!by_x.empty()) c_.bytes -= edges.size() * 2 * sizeof(by_x[0]);
+    if (indexed) c_.bytes -= edges.size() * 2 * sizeof(by_x[0]);
     if (!ring) f->rings.emplace_back();
   }
 
