@@ -39,7 +39,9 @@ struct Raw {
   bool has_loop = false;    // of a hatch
   bool polyline_boundary = false;  // the hatch boundary being read is a polyline
   int edge_type = 0;               // of the hatch edge being read; 0 outside edge boundaries
-  double edge_digits = 0;          // the place of the finest digit of the hatch's edges as written; 0: none
+  // The place of the finest digit the hatch's edges are written to, of their points and radii and of
+  // their angles (degrees); 0: none.
+  double length_digits = 0, angle_digits = 0;
   std::size_t counted = 0;  // vertices of an LWPOLYLINE counted against the budget
   std::optional<double> z;  // the first group 30: a 2D POLYLINE's elevation, a HATCH's
 };
@@ -408,7 +410,8 @@ class Reader : public DL_CreationAdapter {
       return;
     }
     open_ = make(Fill{}, true, finished_.z.value_or(0));
-    edge_digits_ = finished_.edge_digits;
+    length_digits_ = finished_.length_digits;
+    angle_digits_ = finished_.angle_digits;
   }
   void addHatchLoop(const DL_HatchLoopData&) override {
     chain_edges();
@@ -555,11 +558,13 @@ class Reader : public DL_CreationAdapter {
     if (g.code == 72 && r.has_loop && !r.polyline_boundary) r.edge_type = library_int(g.value);
     if (g.code == 75 || g.code == 76 || g.code == 98) r.edge_type = 0;  // the boundaries are over
     const int type = r.edge_type;
-    const bool places = ((g.code == 10 || g.code == 20 || g.code == 11 || g.code == 21) && type >= 1 && type <= 4) ||
-                        (g.code == 40 && type == 2) || ((g.code == 50 || g.code == 51) && (type == 2 || type == 3));
-    if (!places) return;
+    const bool length = ((g.code == 10 || g.code == 20 || g.code == 11 || g.code == 21) && type >= 1 && type <= 4) ||
+                        (g.code == 40 && type == 2);
+    const bool angle = (g.code == 50 || g.code == 51) && (type == 2 || type == 3);
+    if (!length && !angle) return;
+    double& digits = length ? r.length_digits : r.angle_digits;
     const double place = last_digit_place(g.value);
-    if (place > 0 && (r.edge_digits == 0 || place < r.edge_digits)) r.edge_digits = place;
+    if (place > 0 && (digits == 0 || place < digits)) digits = place;
   }
 
   static std::uint32_t line_number(std::size_t line) {
@@ -634,7 +639,6 @@ class Reader : public DL_CreationAdapter {
         edges.push_back({{ends->first, ends->second}, edge_size(curves[i])});
         own.push_back(i);
       }
-    const double digits = edge_digits_;
     Edge_Size largest;
     for (const Edge& e : edges)
       largest = {std::max(largest.size, e.size.size), std::max(largest.radius, e.size.radius)};
@@ -643,7 +647,8 @@ class Reader : public DL_CreationAdapter {
     // arcs, a thousandth of the edges themselves: so the ends of a loop written to four decimals,
     // and a loop's own, meet whatever the size of the drawing's coordinates.
     const auto tolerance = [&](const Edge_Size& a, const Edge_Size& b) {
-      return 4 * digits + (a.radius + b.radius) * digits * std::numbers::pi / 180 + 1e-3 * std::max(a.size, b.size);
+      return 4 * length_digits_ + (a.radius + b.radius) * angle_digits_ * std::numbers::pi / 180 +
+             1e-3 * std::max(a.size, b.size);
     };
     const auto meet = [](Point a, Point b, double within) {
       return std::abs(a.x - b.x) <= within && std::abs(a.y - b.y) <= within;
@@ -755,7 +760,7 @@ class Reader : public DL_CreationAdapter {
   std::vector<Point> spline_fit_;
   bool spline_closed_ = false;
   bool ring_has_polyline_ = false;
-  double edge_digits_ = 0;  // of the open hatch
+  double length_digits_ = 0, angle_digits_ = 0;  // of the open hatch
   Block* block_ = nullptr;
   std::optional<Entity> open_;
   std::optional<Read_Line> read_line_;
