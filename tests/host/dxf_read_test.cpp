@@ -296,6 +296,15 @@ TEST(DxfEntities, HatchLoopsStayWholeWithinTheirDigitsAtEverySize) {
       EXPECT_EQ(apart.polygons[0].rings.size(), 2u);
     }
   }
+  // A square two of whose sides miss their corners by far more than rounding is still one loop.
+  std::string missing = square_edges(0, 0, 10);
+  for (const auto& [side, start] : {std::pair<std::string, std::string>{"10\n10.000000\n20\n0.000000\n11", "10.2\n20\n0.1"},
+                                    {"10\n0.000000\n20\n10.000000\n11", "-0.2\n20\n10.1"}})
+    missing.replace(missing.find(side), side.size(), "10\n" + start + "\n11");
+  const Drawing gaps = read(dxf(solid_hatch("92\n1\n93\n4\n" + missing + "97\n0\n", 1)));
+  ASSERT_EQ(gaps.polygons.size(), 1u);
+  ASSERT_EQ(gaps.polygons[0].rings.size(), 1u);
+  EXPECT_NEAR(ring_area(gaps.polygons[0].rings[0]), 102, 0.01);  // the sides as written lean out a little
   // A slot whose radius a writer of six decimals gave a millionth over.
   const std::string slot = "92\n1\n93\n4\n72\n1\n10\n0.150000\n20\n0.100000\n11\n0.350000\n21\n0.100000\n"
                            "72\n2\n10\n0.350000\n20\n0.150000\n40\n0.050001\n50\n270\n51\n450\n73\n1\n"

@@ -621,7 +621,7 @@ class Reader : public DL_CreationAdapter {
 
   // An edge boundary may hold its edges in any order, some run backwards, and several closed loops
   // one after another. Each ring goes on with the next edge that starts where it ends or, taken
-  // backwards, ends there; an edge that meets none begins a ring of its own.
+  // backwards, ends there; once it is closed, an edge that meets none begins a ring of its own.
   void chain_edges() {
     Fill* f = open_fill();
     if (!f || f->rings.empty() || ring_has_polyline_ || f->rings.back().size() < 2) return;
@@ -660,6 +660,7 @@ class Reader : public DL_CreationAdapter {
     constexpr std::size_t looked_at = 64;
     std::size_t first = 0;  // the first edge not taken
     std::size_t last = 0;   // the edge the ring ends with
+    std::size_t opening = 0;  // the edge the ring starts with, as written
     Point end;
     bool ring = false;
     for (std::size_t left = edges.size(); left > 0; --left) {
@@ -691,11 +692,18 @@ class Reader : public DL_CreationAdapter {
         }
       }
       if (next == edges.size()) {
+        // A ring that has not come back to its start goes on with the next edge as written, whatever
+        // the gap: a loop whose ends miss each other is still one loop, as it was before any split.
+        const bool closed =
+            ring && meet(end, edges[opening].ends[0], tolerance(edges[last].size, edges[opening].size));
         next = first;
         backwards = false;
-        if (ring) open_charge(2 * sizeof(std::vector<Curve>), open_->line);
-        f->rings.emplace_back();
-        ring = true;
+        if (!ring || closed) {
+          if (ring) open_charge(2 * sizeof(std::vector<Curve>), open_->line);
+          f->rings.emplace_back();
+          ring = true;
+          opening = next;
+        }
       }
       Edge& e = edges[next];
       e.taken = true;
