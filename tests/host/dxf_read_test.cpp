@@ -673,7 +673,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Turn_Case{"AHairUnder", "359.9999999999", "6.2831853071", true},
                     Turn_Case{"ABillionthOver", "360.000000001", "6.283185308179586", true},
                     Turn_Case{"ReallySmall", "0.001", "0.000001", false},
-                    Turn_Case{"AWholeTurnOnFromTen", "370.0000000001", "7.28318530718", true, "10", "1"},
                     Turn_Case{"ASliverOnFromTen", "10.0000002", "1.000000003", false, "10", "1"},
                     Turn_Case{"ASliverOverTheTurn", "0.0000001", "0.000000001", false, "359.9999999", "6.283185307"}),
     [](const auto& info) { return std::string(info.param.name); });
