@@ -195,8 +195,8 @@ void warn_of_cut(const dxf::Extents& extents, const dxf::Placement& placement, c
                  sides.c_str());
 }
 
-// A drawing whose entities all come to nothing on the page (fills without area, edges that close
-// no loop) has nothing to plot, as an empty one has: it is found once they are drawn.
+// A drawing whose entities all come to nothing on the page (fills without area, such as a SOLID of
+// one point) has nothing to plot, as an empty one has: it is found once they are drawn.
 struct Nothing_Drawn {};
 
 void draw_picture(const dxf::Dxf_File& file, const Plot_Options& o, const Configured_Area& configured,
