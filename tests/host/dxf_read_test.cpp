@@ -298,8 +298,9 @@ TEST(DxfEntities, HatchLoopsStayWholeWithinTheirDigitsAtEverySize) {
   }
   // A square two of whose sides miss their corners by far more than rounding is still one loop.
   std::string missing = square_edges(0, 0, 10);
-  for (const auto& [side, start] : {std::pair<std::string, std::string>{"10\n10.000000\n20\n0.000000\n11", "10.2\n20\n0.1"},
-                                    {"10\n0.000000\n20\n10.000000\n11", "-0.2\n20\n10.1"}})
+  using Start = std::pair<std::string, std::string>;  // a side's start as written, and as it is moved
+  for (const auto& [side, start] : {Start{"10\n10.000000\n20\n0.000000\n11", "10.2\n20\n0.1"},
+                                    Start{"10\n0.000000\n20\n10.000000\n11", "-0.2\n20\n10.1"}})
     missing.replace(missing.find(side), side.size(), "10\n" + start + "\n11");
   const Drawing gaps = read(dxf(solid_hatch("92\n1\n93\n4\n" + missing + "97\n0\n", 1)));
   ASSERT_EQ(gaps.polygons.size(), 1u);
