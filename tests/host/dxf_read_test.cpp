@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -238,6 +239,131 @@ TEST(DxfEntities, HatchEdgeBoundaryOfSeveralLoopsIsAsManyRings) {
   EXPECT_NEAR(area(rings[1]), 9 * M_PI / 4, 0.05);  // chords cut a little off the arc
 }
 
+double ring_area(const std::vector<Point>& ring) {
+  double twice = 0;
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const Point a = ring[i], b = ring[(i + 1) % ring.size()];
+    twice += (a.x - b.x) * (a.y + b.y);
+  }
+  return std::abs(twice) / 2;
+}
+
+// A rounded rectangle as a writer of `digits` decimals gives it: its lines' ends, the arcs' centres
+// and radius rounded, so that the arcs' ends meet the lines only as nearly as the rounding allows.
+std::string rounded_rectangle_edges(double x, double y, double size, int digits) {
+  const double w = size, h = 0.6 * size, r = 0.25 * size;
+  char text[200];
+  std::string edges;
+  auto number = [&](double v) {
+    std::snprintf(text, sizeof text, "%.*f", digits, v);
+    return std::string(text);
+  };
+  auto edge_line = [&](double x1, double y1, double x2, double y2) {
+    edges += "72\n1\n10\n" + number(x1) + "\n20\n" + number(y1) + "\n11\n" + number(x2) + "\n21\n" + number(y2) + "\n";
+  };
+  auto edge_arc = [&](double cx, double cy, int from) {
+    edges += "72\n2\n10\n" + number(cx) + "\n20\n" + number(cy) + "\n40\n" + number(r) + "\n50\n" +
+             std::to_string(from) + "\n51\n" + std::to_string(from + 90) + "\n73\n1\n";
+  };
+  edge_line(x + r, y, x + w - r, y);
+  edge_arc(x + w - r, y + r, 270);
+  edge_line(x + w, y + r, x + w, y + h - r);
+  edge_arc(x + w - r, y + h - r, 0);
+  edge_line(x + w - r, y + h, x + r, y + h);
+  edge_arc(x + r, y + h - r, 90);
+  edge_line(x, y + h - r, x, y + r);
+  edge_arc(x + r, y + r, 180);
+  return edges;
+}
+
+// Ends that meet as nearly as the file's digits allow continue the loop at any size of drawing; loops
+// apart are rings of their own.
+TEST(DxfEntities, HatchLoopsStayWholeWithinTheirDigitsAtEverySize) {
+  for (const double size : {0.001, 0.01, 0.3, 100.0, 1e6}) {
+    for (const int digits : {4, 6}) {
+      SCOPED_TRACE("size " + std::to_string(size) + ", " + std::to_string(digits) + " decimals");
+      const double x = 1.3 * size, y = 0.4 * size;  // as far from the origin as the loop is large
+      const std::string one = rounded_rectangle_edges(x, y, size, digits);
+      const Drawing whole = read(dxf(solid_hatch("92\n1\n93\n8\n" + one + "97\n0\n", 1)));
+      ASSERT_EQ(whole.polygons.size(), 1u);
+      ASSERT_EQ(whole.polygons[0].rings.size(), 1u);
+      // Rounded to 4 decimals, a loop of 0.001 is only roughly the loop it was.
+      EXPECT_NEAR(ring_area(whole.polygons[0].rings[0]), (0.6 - (4 - M_PI) * 0.0625) * size * size,
+                  0.02 * size * size + 4e-4 * size);
+      const std::string two = one + rounded_rectangle_edges(x + 2 * size, y, size, digits);
+      const Drawing apart = read(dxf(solid_hatch("92\n1\n93\n16\n" + two + "97\n0\n", 1)));
+      ASSERT_EQ(apart.polygons.size(), 1u);
+      EXPECT_EQ(apart.polygons[0].rings.size(), 2u);
+    }
+  }
+  // A square two of whose sides miss their corners by far more than rounding is still one loop.
+  std::string missing = square_edges(0, 0, 10);
+  using Start = std::pair<std::string, std::string>;  // a side's start as written, and as it is moved
+  for (const auto& [side, start] : {Start{"10\n10.000000\n20\n0.000000\n11", "10.2\n20\n0.1"},
+                                    Start{"10\n0.000000\n20\n10.000000\n11", "-0.2\n20\n10.1"}})
+    missing.replace(missing.find(side), side.size(), "10\n" + start + "\n11");
+  const Drawing gaps = read(dxf(solid_hatch("92\n1\n93\n4\n" + missing + "97\n0\n", 1)));
+  ASSERT_EQ(gaps.polygons.size(), 1u);
+  ASSERT_EQ(gaps.polygons[0].rings.size(), 1u);
+  EXPECT_NEAR(ring_area(gaps.polygons[0].rings[0]), 102, 0.01);  // the sides as written lean out a little
+  // A slot whose radius a writer of six decimals gave a millionth over.
+  const std::string slot = "92\n1\n93\n4\n72\n1\n10\n0.150000\n20\n0.100000\n11\n0.350000\n21\n0.100000\n"
+                           "72\n2\n10\n0.350000\n20\n0.150000\n40\n0.050001\n50\n270\n51\n450\n73\n1\n"
+                           "72\n1\n10\n0.350000\n20\n0.200000\n11\n0.150000\n21\n0.200000\n"
+                           "72\n2\n10\n0.150000\n20\n0.150000\n40\n0.050001\n50\n90\n51\n270\n73\n1\n97\n0\n";
+  const Drawing d = read(dxf(solid_hatch(slot, 1)), {1e-6});
+  ASSERT_EQ(d.polygons.size(), 1u);
+  ASSERT_EQ(d.polygons[0].rings.size(), 1u);
+  EXPECT_NEAR(ring_area(d.polygons[0].rings[0]), 0.2 * 0.1 + M_PI * 0.05 * 0.05, 1e-5);
+}
+
+// Edges written backwards, or out of order, are the loop they make: each ring the edges in order make.
+struct Edge_Order_Case {
+  const char* name;
+  std::vector<int> order;  // of the edges of the loop, 1 first; negative: written backwards
+};
+
+class DxfHatchEdgeOrder : public testing::TestWithParam<Edge_Order_Case> {};
+
+TEST_P(DxfHatchEdgeOrder, MakesTheLoopOfTheEdgesInOrder) {
+  // A square with a rounded corner and a spline side (its knots uneven, so that a spline taken
+  // backwards must mirror them), whose ends meet exactly.
+  const std::string edges[] = {
+      "72\n1\n10\n0\n20\n0\n11\n10\n21\n0\n",
+      "72\n1\n10\n10\n20\n0\n11\n10\n21\n8\n",
+      "72\n2\n10\n8\n20\n8\n40\n2\n50\n0\n51\n90\n73\n1\n",
+      "72\n4\n94\n2\n73\n0\n74\n0\n95\n7\n96\n4\n40\n0\n40\n0\n40\n0\n40\n0.3\n40\n1\n40\n1\n40\n1\n"
+      "10\n8\n20\n10\n10\n5\n20\n11\n10\n3\n20\n9\n10\n0\n20\n10\n",
+      "72\n1\n10\n0\n20\n10\n11\n0\n21\n0\n"};
+  const std::string backwards[] = {
+      "72\n1\n10\n10\n20\n0\n11\n0\n21\n0\n",
+      "72\n1\n10\n10\n20\n8\n11\n10\n21\n0\n",
+      "72\n2\n10\n8\n20\n8\n40\n2\n50\n270\n51\n360\n73\n0\n",  // clockwise angles
+      "72\n4\n94\n2\n73\n0\n74\n0\n95\n7\n96\n4\n40\n0\n40\n0\n40\n0\n40\n0.7\n40\n1\n40\n1\n40\n1\n"
+      "10\n0\n20\n10\n10\n3\n20\n9\n10\n5\n20\n11\n10\n8\n20\n10\n",
+      "72\n1\n10\n0\n20\n0\n11\n0\n21\n10\n"};
+  const auto hatch = [&](const std::vector<int>& order) {
+    std::string text = "92\n1\n93\n" + std::to_string(order.size()) + "\n";
+    for (int k : order) text += k > 0 ? edges[k - 1] : backwards[-k - 1];
+    return read(dxf(solid_hatch(text + "97\n0\n", 1)), {0.001});
+  };
+  const Drawing want = hatch({1, 2, 3, 4, 5}), got = hatch(GetParam().order);
+  ASSERT_EQ(got.polygons.size(), 1u);
+  ASSERT_EQ(got.polygons[0].rings.size(), 1u);
+  const std::vector<Point>& ring = got.polygons[0].rings[0];
+  const std::vector<Point>& in_order = want.polygons[0].rings[0];
+  ASSERT_EQ(ring.size(), in_order.size());
+  for (std::size_t i = 0; i < ring.size(); ++i) expect_near(ring[i], in_order[i], 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, DxfHatchEdgeOrder,
+    testing::Values(Edge_Order_Case{"SecondAndLastBackwards", {1, -2, 3, 4, -5}},
+                    Edge_Order_Case{"ArcAndSplineBackwards", {1, 2, -3, -4, 5}},
+                    Edge_Order_Case{"OutOfOrder", {1, 4, 2, 5, 3}},
+                    Edge_Order_Case{"OutOfOrderAndBackwards", {1, -4, 3, -2, 5}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(DxfEntities, PatternHatchIsReportedNotDrawn) {
   const std::string hatch =
       "0\nHATCH\n8\n0\n2\nANSI31\n70\n0\n71\n0\n91\n1\n92\n3\n72\n0\n73\n1\n93\n3\n10\n0\n20\n0\n10\n1\n20\n0\n10\n0\n"
@@ -257,6 +383,126 @@ TEST(DxfEntities, MirroredExtrusionFlipsX) {
   const Drawing d = read(dxf("0\nCIRCLE\n8\n0\n10\n5\n20\n0\n40\n1\n210\n0\n220\n0\n230\n-1\n"));
   EXPECT_NEAR(d.extents().min.x, -6, 0.01);
   EXPECT_NEAR(d.extents().max.x, -4, 0.01);
+}
+
+struct Vec3 {
+  double x, y, z;
+};
+Vec3 cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+Vec3 unit(Vec3 a) {
+  const double length = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+  return {a.x / length, a.y / length, a.z / length};
+}
+// The axes of an entity's own coordinates by the arbitrary axis rule.
+std::array<Vec3, 3> ocs_axes(Vec3 extrusion) {
+  const Vec3 z = unit(extrusion);
+  const Vec3 x = unit(cross(std::abs(z.x) < 1.0 / 64 && std::abs(z.y) < 1.0 / 64 ? Vec3{0, 1, 0} : Vec3{0, 0, 1}, z));
+  return {x, cross(z, x), z};
+}
+// Where a point of the entity's own coordinates lies on the plan.
+Point on_plan(Vec3 extrusion, Vec3 p) {
+  const auto [x, y, z] = ocs_axes(extrusion);
+  return {p.x * x.x + p.y * y.x + p.z * z.x, p.x * x.y + p.y * y.y + p.z * z.y};
+}
+
+// The points a drawing hands over, in order: its polylines', its polygons', its dots.
+std::vector<Point> drawn_points(const Drawing& d) {
+  std::vector<Point> all;
+  for (const Polyline& l : d.polylines) all.insert(all.end(), l.points.begin(), l.points.end());
+  for (const Polygon& p : d.polygons)
+    for (const auto& ring : p.rings) all.insert(all.end(), ring.begin(), ring.end());
+  for (const Dot& dot : d.dots) all.push_back(dot.at);
+  return all;
+}
+
+// Entities drawn in a plane their extrusion tilts lie where the arbitrary axis rule puts them, at
+// their elevation along the extrusion; straight up and straight down are the plan and its mirror.
+struct Extrusion_Case {
+  const char* name;
+  std::string entity;             // its extrusion goes at the @, or at its end
+  std::vector<Vec3> first_points;  // of what is drawn, in the entity's own coordinates
+  std::string blocks = "";
+};
+
+class DxfExtrusion : public testing::TestWithParam<Extrusion_Case> {};
+
+TEST_P(DxfExtrusion, PutsTheEntityWhereItsPlaneLies) {
+  const Extrusion_Case& c = GetParam();
+  for (const Vec3 n : {Vec3{0.0207, 0.3240, 0.9458}, Vec3{0.6, -0.48, 0.64}, Vec3{0.01, -0.005, 0.99},
+                       Vec3{0, 0, 1}, Vec3{0, 0, -2}}) {
+    char extrusion[100];
+    std::snprintf(extrusion, sizeof extrusion, "210\n%.17g\n220\n%.17g\n230\n%.17g\n", n.x, n.y, n.z);
+    SCOPED_TRACE(extrusion);
+    std::string entity = c.entity;
+    const auto at = entity.find('@');
+    entity.replace(at == std::string::npos ? entity.size() : at, at == std::string::npos ? 0 : 1, extrusion);
+    const Dxf_File f = Dxf_File::parse(dxf(entity, "", c.blocks), "tilted.dxf");
+    const std::vector<Point> got = drawn_points(f.drawing({0.001}));
+    ASSERT_GE(got.size(), c.first_points.size());
+    for (std::size_t i = 0; i < c.first_points.size(); ++i) expect_near(got[i], on_plan(n, c.first_points[i]), 1e-9);
+    if (c.entity.starts_with("0\nCIRCLE")) {
+      // The circle is the ellipse the plane makes of it, measured exactly.
+      const auto [x, y, z] = ocs_axes(n);
+      const Point centre = on_plan(n, {2, 3, 4});
+      const double half_width = 1.5 * std::hypot(x.x, y.x), half_height = 1.5 * std::hypot(x.y, y.y);
+      expect_near(f.extents().min, {centre.x - half_width, centre.y - half_height}, 1e-9);
+      expect_near(f.extents().max, {centre.x + half_width, centre.y + half_height}, 1e-9);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DxfExtrusion,
+    testing::Values(
+        Extrusion_Case{"Arc", "0\nARC\n8\n0\n10\n2\n20\n3\n30\n4\n40\n1.5\n50\n0\n51\n90\n", {{3.5, 3, 4}}},
+        Extrusion_Case{"Circle", "0\nCIRCLE\n8\n0\n10\n2\n20\n3\n30\n4\n40\n1.5\n", {{3.5, 3, 4}}},
+        Extrusion_Case{"LightweightPolyline",
+                       "0\nLWPOLYLINE\n8\n0\n90\n3\n70\n0\n38\n4\n10\n1\n20\n2\n10\n3\n20\n2\n10\n3\n20\n5\n",
+                       {{1, 2, 4}, {3, 2, 4}, {3, 5, 4}}},
+        Extrusion_Case{"Polyline2D",
+                       "0\nPOLYLINE\n8\n0\n66\n1\n10\n0\n20\n0\n30\n4\n@0\nVERTEX\n8\n0\n10\n1\n20\n2\n30\n4\n"
+                       "0\nVERTEX\n8\n0\n10\n3\n20\n2\n30\n4\n0\nSEQEND\n8\n0\n",
+                       {{1, 2, 4}, {3, 2, 4}}},
+        Extrusion_Case{"Solid",
+                       "0\nSOLID\n8\n0\n10\n0\n20\n0\n30\n4\n11\n2\n21\n0\n31\n4\n12\n0\n22\n1\n32\n4\n13\n2\n23\n1\n33\n4\n",
+                       {{0, 0, 4}, {2, 0, 4}, {2, 1, 4}, {0, 1, 4}}},
+        Extrusion_Case{"Trace",
+                       "0\nTRACE\n8\n0\n10\n0\n20\n0\n30\n4\n11\n2\n21\n0\n31\n4\n12\n0\n22\n1\n32\n4\n13\n2\n23\n1\n33\n4\n",
+                       {{0, 0, 4}, {2, 0, 4}, {2, 1, 4}, {0, 1, 4}}},
+        Extrusion_Case{"Hatch",
+                       "0\nHATCH\n8\n0\n10\n0\n20\n0\n30\n4\n2\nSOLID\n70\n1\n71\n0\n91\n1\n92\n3\n72\n0\n73\n1\n93\n3\n"
+                       "10\n0\n20\n0\n10\n2\n20\n0\n10\n2\n20\n1\n97\n0\n75\n1\n76\n1\n98\n0\n",
+                       {{0, 0, 4}, {2, 0, 4}, {2, 1, 4}}},
+        Extrusion_Case{"Insert", "0\nINSERT\n8\n0\n2\nP\n10\n1\n20\n2\n30\n4\n", {{1.5, 2, 4}},
+                       block("P", 0, 0, "0\nPOINT\n8\n0\n10\n0.5\n20\n0\n")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An ELLIPSE's minor axis is its extrusion times its major axis: the other side of the major axis
+// where the extrusion points down, a tilted ellipse where it leans.
+TEST(DxfEntities, EllipseTakesItsMinorAxisFromItsExtrusion) {
+  auto ellipse = [](Vec3 n, Vec3 major) {
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "0\nELLIPSE\n8\n0\n10\n1\n20\n2\n30\n3\n11\n%.17g\n21\n%.17g\n31\n%.17g\n40\n0.5\n41\n0\n42\n1.5\n"
+                  "210\n%.17g\n220\n%.17g\n230\n%.17g\n",
+                  major.x, major.y, major.z, n.x, n.y, n.z);
+    return only_polyline(read(dxf(text)));
+  };
+  for (const Vec3 n : {Vec3{0, 0, 1}, Vec3{0, 0, -1}, Vec3{0.0207, 0.3240, 0.9458}}) {
+    const Vec3 major = [&] {
+      const Vec3 x = ocs_axes(n)[0];
+      return Vec3{5 * x.x, 5 * x.y, 5 * x.z};
+    }();
+    const Vec3 minor = cross(unit(n), major);
+    const Polyline p = ellipse(n, major);
+    ASSERT_GE(p.points.size(), 2u);
+    expect_near(p.points.front(), {1 + major.x, 2 + major.y});
+    // At the end, 1.5, the point lies half the minor axis's way along its sine.
+    expect_near(p.points.back(), {1 + major.x * std::cos(1.5) + 0.5 * minor.x * std::sin(1.5),
+                                  2 + major.y * std::cos(1.5) + 0.5 * minor.y * std::sin(1.5)});
+  }
+  const Polyline down = ellipse({0, 0, -1}, {5, 0, 0});
+  for (Point q : down.points) EXPECT_LE(q.y, 2 + 1e-9);
 }
 
 TEST(DxfEntities, OldPolylineWithVertexWidthsAndClosedFlag) {
@@ -389,24 +635,26 @@ TEST(DxfExtremes, HatchEdgeArcOfManyTurnsIsOneArc) {
 }
 
 // An end a full turn on from the start, as files write it, is a whole turn for ARCs (degrees),
-// ELLIPSEs (radians) and the arc edges of hatches (degrees); a sweep that is really small stays small.
+// ELLIPSEs (radians) and the arc edges of hatches (degrees); a sweep that is really small stays small,
+// however near the start its end is, and so does one from just short of a turn to just past it.
 struct Turn_Case {
   const char* name;
-  const char* degrees;  // the end of an ARC or hatch arc starting at 0
-  const char* radians;  // the end of an ELLIPSE starting at 0
+  const char* degrees;  // the end of an ARC or hatch arc
+  const char* radians;  // the end of an ELLIPSE
   bool whole;
+  const char* from_degrees = "0";
+  const char* from_radians = "0";
 };
 
 class DxfWholeTurns : public testing::TestWithParam<Turn_Case> {};
 
 TEST_P(DxfWholeTurns, AreWholeForEveryKindOfArc) {
   const Turn_Case& c = GetParam();
-  const std::string arc = std::string("0\nARC\n8\n0\n10\n0\n20\n0\n40\n5\n50\n0\n51\n") + c.degrees + "\n";
-  const std::string ellipse =
-      std::string("0\nELLIPSE\n8\n0\n10\n0\n20\n0\n11\n5\n21\n0\n40\n1\n41\n0\n42\n") + c.radians + "\n";
-  const std::string hatch = solid_hatch(std::string("92\n1\n93\n1\n72\n2\n10\n0\n20\n0\n40\n5\n50\n0\n51\n") +
-                                            c.degrees + "\n73\n1\n97\n0\n",
-                                        1);
+  const std::string from = std::string(c.from_degrees) + "\n51\n" + c.degrees + "\n";
+  const std::string arc = "0\nARC\n8\n0\n10\n0\n20\n0\n40\n5\n50\n" + from;
+  const std::string ellipse = std::string("0\nELLIPSE\n8\n0\n10\n0\n20\n0\n11\n5\n21\n0\n40\n1\n41\n") +
+                              c.from_radians + "\n42\n" + c.radians + "\n";
+  const std::string hatch = solid_hatch("92\n1\n93\n1\n72\n2\n10\n0\n20\n0\n40\n5\n50\n" + from + "73\n1\n97\n0\n", 1);
   for (const std::string& entity : {arc, ellipse, hatch}) {
     const Drawing d = read(dxf(entity));
     const Extents e = d.extents();
@@ -425,7 +673,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Turn_Case{"AHairOver", "360.0000000001", "6.28318530718", true},
                     Turn_Case{"AHairUnder", "359.9999999999", "6.2831853071", true},
                     Turn_Case{"ABillionthOver", "360.000000001", "6.283185308179586", true},
-                    Turn_Case{"ReallySmall", "0.001", "0.000001", false}),
+                    Turn_Case{"ReallySmall", "0.001", "0.000001", false},
+                    Turn_Case{"ASliverOnFromTen", "10.0000002", "1.000000003", false, "10", "1"},
+                    Turn_Case{"ASliverOverTheTurn", "0.0000001", "0.000000001", false, "359.9999999", "6.283185307"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DxfExtremes, DenormalNumbersReadAsNumbers) {
@@ -1150,6 +1400,58 @@ TEST(DxfReport, IntegersAtTheEndsOfTheirRangeAreRead) {
   ASSERT_EQ(d.polylines.size(), 2u);
   for (const Polyline& p : d.polylines) EXPECT_EQ(p.color, Rgb{});
 }
+
+// An integer beyond 32 bits is refused where the plot would take it (a colour, a count, a flag of
+// what it draws) and read and left alone elsewhere.
+struct Wide_Integer_Case {
+  const char* name;
+  std::string text;
+  bool refused;
+};
+
+class DxfWideIntegers : public testing::TestWithParam<Wide_Integer_Case> {};
+
+TEST_P(DxfWideIntegers, AreRefusedOnlyWhereThePlotTakesThem) {
+  const Wide_Integer_Case& c = GetParam();
+  if (c.refused) {
+    try {
+      Dxf_File::parse(c.text, "wide.dxf");
+      FAIL() << "read";
+    } catch (const Dxf_Error& e) {
+      EXPECT_NE(e.detail().find("integer from -2147483648 to 2147483647 expected"), std::string::npos) << e.what();
+    }
+    return;
+  }
+  const Drawing d = read(c.text);
+  EXPECT_EQ(d.polylines.size(), 1u);
+}
+
+// A drawing of one LINE with `objects` after its entities.
+std::string with_objects(const std::string& entities, const std::string& objects) {
+  std::string text = dxf(entities);
+  return text.insert(text.rfind("0\nEOF\n"), section("OBJECTS", objects));
+}
+
+const std::string drawn_line = line(0, 0, 1, 1);
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, DxfWideIntegers,
+    testing::Values(
+        Wide_Integer_Case{"LineXdata", dxf(line(0, 0, 1, 1, "8\n0\n1001\nAPP\n1071\n4294967295\n")), false},
+        Wide_Integer_Case{"Xrecord", with_objects(drawn_line, "0\nXRECORD\n5\n1F\n90\n4294967296\n1071\n-9000000000\n"), false},
+        Wide_Integer_Case{"HeaderVariable",
+                          section("HEADER", "9\n$ACADVER\n1\nAC1015\n9\n$WIDE\n90\n4294967296\n") +
+                              section("ENTITIES", drawn_line) + "0\nEOF\n",
+                          false},
+        Wide_Integer_Case{"Mtext", dxf("0\nMTEXT\n8\n0\n10\n0\n20\n0\n90\n4294967296\n1\nhi\n" + drawn_line), false},
+        Wide_Integer_Case{"GradientHatch",
+                          dxf(solid_hatch("92\n1\n93\n4\n" + square_edges(0, 0) + "97\n0\n", 1) +
+                              "450\n1\n451\n0\n452\n0\n453\n4294967298\n" + drawn_line),
+                          false},
+        Wide_Integer_Case{"Transparency", dxf(line(0, 0, 1, 1, "8\n0\n440\n2164260863\n")), false},
+        Wide_Integer_Case{"LineColour", dxf(line(0, 0, 1, 1, "8\n0\n62\n4294967297\n")), true},
+        Wide_Integer_Case{"LayerColour", dxf(drawn_line, "0\nLAYER\n2\nL\n70\n0\n62\n-2147483649\n"), true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DxfReport, WindowsLineEndsAndPaddedCodes) {
   const Dxf_File f = Dxf_File::parse("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nPOINT\r\n  8\r\n0\r\n 10\r\n1.5\r\n"

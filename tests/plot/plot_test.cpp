@@ -851,6 +851,10 @@ INSTANTIATE_TEST_SUITE_P(
             "unknown_version", {}, "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC9999\n0\nENDSEC\n0\nEOF\n", 1, "bad.dxf"},
         Bad_Case{"broken_structure", {}, "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot a number\n", 1, "bad.dxf"},
         Bad_Case{"empty_drawing", {}, dxf_text(""), 1, "nothing to plot"},
+        // A SOLID whose corners are one point draws nothing, and is no plot of empty printer data.
+        Bad_Case{"drawing_of_nothing", {},
+                 dxf_text("0\nSOLID\n8\n0\n10\n1\n20\n1\n11\n1\n21\n1\n12\n1\n22\n1\n13\n1\n23\n1\n"), 1,
+                 "bad.dxf: nothing to plot"},
         Bad_Case{"unknown_media", {"--media", "A9_Napkin"}, good_drawing, 1, "A9_Napkin"},
         Bad_Case{"misspelt_media", {"--media", "A3_Rol_Paper_Landscape"}, good_drawing, 1, "A3_Roll_Paper_Landscape"},
         Bad_Case{"source_contradicts_media",

@@ -37,32 +37,45 @@ struct Raw {
   std::vector<std::pair<std::optional<double>, std::optional<double>>> vertex_widths;
   std::size_t n10 = 0, n11 = 0, n40 = 0;
   bool has_loop = false;    // of a hatch
+  bool polyline_boundary = false;  // the hatch boundary being read is a polyline
+  int edge_type = 0;               // of the hatch edge being read; 0 outside edge boundaries
+  // The place of the finest digit the hatch's edges are written to, of their points and radii and of
+  // their angles (degrees); 0: none.
+  double length_digits = 0, angle_digits = 0;
   std::size_t counted = 0;  // vertices of an LWPOLYLINE counted against the budget
+  std::optional<double> z;  // the first group 30: a 2D POLYLINE's elevation, a HATCH's
 };
 
 // Angles in the file may be any number of turns; reduced first, so that no sum loses them.
 double radians(double degrees) { return std::fmod(degrees, 360.0) * std::numbers::pi / 180; }
 double one_turn(double radians) { return std::fmod(radians, two_pi); }
 
-// A sweep this close to a whole turn, or to none, is a whole turn: files write a full ellipse's end
-// as 2 pi to 10 or 11 decimals (6.28318530718 is 4e-13 over) and a full arc as 360.0000000001
-// degrees (2e-12 radians over), and reducing the turns loses about as much again; an arc that is
-// meant, 1e-6 radians or 0.001 degrees, sweeps a hundred times more than this.
+// A sweep this close to a whole turn is a whole turn: files write a full ellipse's end as 2 pi to
+// 10 or 11 decimals (6.28318530718 is 4e-13 over) and a full arc as 360.0000000001 degrees (2e-12
+// radians over), and reducing the turns loses about as much again; an arc that is meant, 1e-6
+// radians or 0.001 degrees, sweeps a hundred times more than this.
 constexpr double turn_tolerance = 1e-9 * two_pi;
 
 // The end of the counter-clockwise sweep from t0 (reduced) to t1: after t0, at most a turn on.
-double positive_sweep_end(double t0, double t1) {
+// Reduced, an end a hair past a whole turn and one a hair past the start are alike, so `written`,
+// the end less the start as the file gives them (radians), tells them apart: a whole turn on is a
+// whole turn, a hair on (or a hair less than a turn back) the sliver it describes. Ends that
+// reduce to the start itself are a whole turn, as they always were.
+double positive_sweep_end(double t0, double t1, double written) {
   double sweep = std::fmod(one_turn(t1) - t0, two_pi);
   if (sweep < 0) sweep += two_pi;
-  if (sweep < turn_tolerance || sweep > two_pi - turn_tolerance) sweep = two_pi;
+  if (sweep == 0 || sweep > two_pi - turn_tolerance ||
+      (sweep < turn_tolerance && std::abs(written - two_pi) <= turn_tolerance))
+    sweep = two_pi;
   return t0 + sweep;
 }
 
 // Hatch arcs drawn clockwise keep their angles measured clockwise.
 Elliptic_Arc edge_arc(Point c, Point u, Point v, double a1, double a2, bool ccw) {
+  const double written = a2 - a1;
   a1 = one_turn(a1);
-  if (ccw) return {c, u, v, a1, positive_sweep_end(a1, a2)};
-  return {c, u, v, -a1, -positive_sweep_end(a1, a2)};
+  if (ccw) return {c, u, v, a1, positive_sweep_end(a1, a2, written)};
+  return {c, u, v, -a1, -positive_sweep_end(a1, a2, written)};
 }
 
 // The scanner has checked that real groups hold finite numbers.
@@ -81,14 +94,20 @@ int library_int(const std::string& value) { return static_cast<int>(std::strtol(
 // index beyond 256 is a colour: all of them draw alike).
 int color_number(int color) { return std::clamp(color, -32767, 32767); }
 
-// Where one edge of a hatch boundary ends and the next begins are the same point when they differ
-// by less than a file's digits and the arithmetic of arcs blur them: files often write six decimals,
-// so a millionth of the size of the coordinates about them.
-bool same_point(Point a, Point b, double size) {
-  return std::abs(a.x - b.x) <= 1e-6 * size && std::abs(a.y - b.y) <= 1e-6 * size;
+// The place of the last digit written after the decimal point of a number: 0.0001 for "2.5000",
+// 1e-9 for "1.5e-8"; 0 for one written without a point.
+double last_digit_place(std::string_view s) {
+  const auto point = s.find('.');
+  if (point == std::string_view::npos) return 0;
+  std::size_t end = point + 1;
+  while (end < s.size() && s[end] >= '0' && s[end] <= '9') ++end;
+  int exponent = 0;
+  if (end + 1 < s.size() && (s[end] == 'e' || s[end] == 'E')) {
+    const std::size_t from = end + 1 + (s[end + 1] == '+');
+    std::from_chars(s.data() + from, s.data() + s.size(), exponent);
+  }
+  return std::pow(10.0, double(exponent) - double(end - point - 1));
 }
-
-double magnitude(Point p) { return std::max(std::abs(p.x), std::abs(p.y)); }
 
 // The first and last points of a hatch edge; none for one that draws nothing.
 std::optional<std::pair<Point, Point>> curve_ends(const Curve& c) {
@@ -107,6 +126,45 @@ std::optional<std::pair<Point, Point>> curve_ends(const Curve& c) {
   return nurbs_ends(std::get<Nurbs>(c));
 }
 
+// The same edge run from its end to its start. Edges of a hatch boundary are plain lines, arcs or splines.
+void reverse(Curve& c) {
+  if (auto* p = std::get_if<Path>(&c)) {
+    std::reverse(p->v.begin(), p->v.end());
+  } else if (auto* a = std::get_if<Arc_Shape>(&c)) {
+    std::swap(a->arc.t0, a->arc.t1);
+  } else {
+    Nurbs& n = std::get<Nurbs>(c);
+    std::reverse(n.control.begin(), n.control.end());
+    std::reverse(n.weights.begin(), n.weights.end());
+    if (!n.knots.empty()) {
+      const double sum = n.knots.front() + n.knots.back();
+      std::reverse(n.knots.begin(), n.knots.end());
+      for (double& k : n.knots) k = sum - k;
+    }
+  }
+}
+
+// What an edge of a hatch boundary measures: a line its length, an arc its larger semi-axis, a
+// spline the larger side of the box of its control points; and that semi-axis, for the digits of its angles.
+struct Edge_Size {
+  double size = 0, radius = 0;
+};
+Edge_Size edge_size(const Curve& c) {
+  if (const auto* p = std::get_if<Path>(&c)) {
+    double length = 0;
+    for (std::size_t i = 1; i < p->v.size(); ++i)
+      length += std::hypot(p->v[i].p.x - p->v[i - 1].p.x, p->v[i].p.y - p->v[i - 1].p.y);
+    return {length, 0};
+  }
+  if (const auto* a = std::get_if<Arc_Shape>(&c)) {
+    const double r = std::max(std::hypot(a->arc.u.x, a->arc.u.y), std::hypot(a->arc.v.x, a->arc.v.y));
+    return {r, r};
+  }
+  Extents box;
+  for (Point q : std::get<Nurbs>(c).control) box.add(q);
+  return {std::max(box.width(), box.height()), 0};
+}
+
 std::string megabytes(std::size_t bytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f MB", bytes / double(1 << 20));
@@ -118,6 +176,23 @@ std::size_t heap_bytes(const std::string& s) { return s.size() > 15 ? s.capacity
 
 // A node of a map or set beyond its value: its links and colour.
 constexpr std::size_t node_bytes = 32;
+
+// The plan of an entity's own coordinates (OCS): the arbitrary axis rule makes its axes from the
+// extrusion, the elevation lies along the extrusion, and the plan takes X and Y of the world. Straight
+// up is the plan itself and straight down its mirror, exactly.
+Affine plan_of_ocs(const double* extrusion, double elevation) {
+  if (extrusion[0] == 0 && extrusion[1] == 0) return extrusion[2] < 0 ? Affine::scaling(-1, 1) : Affine{};
+  const double length = std::hypot(extrusion[0], extrusion[1], extrusion[2]);
+  const double nx = extrusion[0] / length, ny = extrusion[1] / length, nz = extrusion[2] / length;
+  // X: the world's Y axis, or near the poles its Z axis, times the extrusion.
+  double xx = -ny, xy = nx, xz = 0;
+  if (std::abs(nx) < 1.0 / 64 && std::abs(ny) < 1.0 / 64) xx = nz, xy = 0, xz = -nx;
+  const double x_length = std::hypot(xx, xy, xz);
+  xx /= x_length, xy /= x_length, xz /= x_length;
+  // Y: the extrusion times X.
+  const double yx = ny * xz - nz * xy, yy = nz * xx - nx * xz;
+  return {xx, yx, xy, yy, nx * elevation, ny * elevation};
+}
 
 bool identity(const Affine& t) { return t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1 && t.e == 0 && t.f == 0; }
 
@@ -150,6 +225,7 @@ class Reader : public DL_CreationAdapter {
     if (g.code == 10) ++r.n10;
     if (g.code == 11) ++r.n11;
     if (g.code == 70) r.flags = library_int(g.value);
+    if (g.code == 30 && !r.z) r.z = real(g.value);
     if (r.kind == "HATCH") see_hatch(g);
     if (r.kind == "SPLINE") {
       if (g.code == 72) library_array(g, sizeof(double));
@@ -251,16 +327,26 @@ class Reader : public DL_CreationAdapter {
 
   void addArc(const DL_ArcData& d) override {
     const double r = d.radius, a1 = radians(d.angle1), a2 = radians(d.angle2);
-    add(Curve{Arc_Shape{{{d.cx, d.cy}, {r, 0}, {0, r}, a1, positive_sweep_end(a1, a2)}, false}}, true);
+    const double written = (d.angle2 - d.angle1) * std::numbers::pi / 180;
+    add(Curve{Arc_Shape{{{d.cx, d.cy}, {r, 0}, {0, r}, a1, positive_sweep_end(a1, a2, written)}, false}}, true,
+        d.cz);
   }
   void addCircle(const DL_CircleData& d) override {
-    add(Curve{Arc_Shape{{{d.cx, d.cy}, {d.radius, 0}, {0, d.radius}, 0, two_pi}, true}}, true);
+    add(Curve{Arc_Shape{{{d.cx, d.cy}, {d.radius, 0}, {0, d.radius}, 0, two_pi}, true}}, true, d.cz);
   }
   void addEllipse(const DL_EllipseData& d) override {
-    const double t0 = one_turn(d.angle1), t1 = positive_sweep_end(t0, d.angle2);
+    const double t0 = one_turn(d.angle1), t1 = positive_sweep_end(t0, d.angle2, d.angle2 - d.angle1);
     const bool closed = std::abs(t1 - t0 - two_pi) < 1e-9;
-    add(Curve{Arc_Shape{{{d.cx, d.cy}, {d.mx, d.my}, {-d.my * d.ratio, d.mx * d.ratio}, t0, t1}, closed}},
-        false);
+    add(Curve{Arc_Shape{{{d.cx, d.cy}, {d.mx, d.my}, minor_axis(d), t0, t1}, closed}}, false);
+  }
+
+  // An ELLIPSE is in world coordinates, its minor axis the extrusion times its major axis.
+  Point minor_axis(const DL_EllipseData& d) {
+    const double* n = getExtrusion()->getDirection();
+    if (n[0] == 0 && n[1] == 0 && !(n[2] < 0)) return {-d.my * d.ratio, d.mx * d.ratio};
+    const double length = std::hypot(n[0], n[1], n[2]);
+    const double x = n[0] / length, y = n[1] / length, z = n[2] / length;
+    return {(y * d.mz - z * d.my) * d.ratio, (z * d.mx - x * d.mz) * d.ratio};
   }
 
   void addPolyline(const DL_PolylineData& d) override {
@@ -269,7 +355,9 @@ class Reader : public DL_CreationAdapter {
       ++c_.skipped["POLYLINE mesh"];
       return;
     }
-    open_ = make(Curve{Path{{}, (d.flags & 1) != 0}}, (d.flags & 8) == 0);
+    // An LWPOLYLINE's elevation is its group 38, which the library hands over; a POLYLINE's its point's Z.
+    const double elevation = finished_.kind == "LWPOLYLINE" ? d.elevation : finished_.z.value_or(0);
+    open_ = make(Curve{Path{{}, (d.flags & 1) != 0}}, (d.flags & 8) == 0, elevation);
     poly_ = std::move(finished_);
   }
   void addVertex(const DL_VertexData& d) override {
@@ -321,39 +409,30 @@ class Reader : public DL_CreationAdapter {
       ++c_.skipped["HATCH (pattern)"];
       return;
     }
-    open_ = make(Fill{}, true);
+    open_ = make(Fill{}, true, finished_.z.value_or(0));
+    length_digits_ = finished_.length_digits;
+    angle_digits_ = finished_.angle_digits;
   }
   void addHatchLoop(const DL_HatchLoopData&) override {
+    chain_edges();
     if (Fill* f = open_fill()) f->rings.emplace_back();
     ring_has_polyline_ = false;
-    edge_end_.reset();
-    edges_size_ = 0;
   }
-  // An edge boundary may hold several closed loops one after another: an edge that does not start
-  // where the one before it ended begins a ring of its own.
+  // The edges of a boundary are chained into rings once the boundary is read.
   void addHatchEdge(const DL_HatchEdgeData& e) override {
     Fill* f = open_fill();
     if (!f || f->rings.empty() || ring_has_polyline_) return;
     if (e.type == 4) check_degree(static_cast<int>(e.degree), "hatch's spline edge", open_->line);
     auto curve = edge_curve(e);
     if (!curve) return;
-    if (e.type != 0) {
-      if (const auto ends = curve_ends(*curve)) {
-        edges_size_ = std::max({edges_size_, magnitude(ends->first), magnitude(ends->second)});
-        if (edge_end_ && !same_point(*edge_end_, ends->first, edges_size_)) {
-          open_charge(2 * sizeof(std::vector<Curve>), open_->line);
-          f->rings.emplace_back();
-        }
-        edge_end_ = ends->second;
-      }
-    }
+    if (e.type == 0) chain_edges();
     f->rings.back().push_back(std::move(*curve));
   }
 
   void addInsert(const DL_InsertData& d) override {
     Insert i{d.name, {d.ipx, d.ipy}, d.sx, d.sy, d.angle, std::clamp(d.cols, 1, max_array_count),
              std::clamp(d.rows, 1, max_array_count), d.colSp, d.rowSp};
-    add(std::move(i), true);
+    add(std::move(i), true, d.ipz);
   }
 
   void endEntity() override { close_open(); }
@@ -367,11 +446,12 @@ class Reader : public DL_CreationAdapter {
                           std::to_string(Dxf_File::max_spline_degree) + " a spline may have");
   }
 
-  Entity make(Shape shape, bool uses_ocs) {
+  // `elevation`: the Z of an entity in its own coordinates (OCS), which lie where its extrusion puts them.
+  Entity make(Shape shape, bool uses_ocs, double elevation = 0) {
     Entity e;
     e.attr = {attributes.getLayer(), color_number(attributes.getColor()), attributes.getColor24(),
               finished_.has_weight ? attributes.getWidth() : -1};
-    if (uses_ocs && getExtrusion()->getDirection()[2] < 0) e.ocs = Affine::scaling(-1, 1);
+    if (uses_ocs) e.ocs = plan_of_ocs(getExtrusion()->getDirection(), elevation);
     e.shape = std::move(shape);
     e.line = finished_.line;
     return e;
@@ -464,9 +544,27 @@ class Reader : public DL_CreationAdapter {
     } else if (g.code == 20) {
       library = 2 * sizeof(double);  // a polyline boundary's vertex takes each one it is given
     }
+    see_hatch_digits(g);
     hatch_bytes_ += library;
     charge(library, g.line);
     open_charge(own, g.line);
+  }
+
+  // The finest digit the edges of the hatch's boundaries are written to: where their ends may meet
+  // only as nearly as the file's rounding allows. Of the numbers that place an edge's ends only.
+  void see_hatch_digits(const Group& g) {
+    Raw& r = current_;
+    if (g.code == 92) r.polyline_boundary = (library_int(g.value) & 2) != 0, r.edge_type = 0;
+    if (g.code == 72 && r.has_loop && !r.polyline_boundary) r.edge_type = library_int(g.value);
+    if (g.code == 75 || g.code == 76 || g.code == 98) r.edge_type = 0;  // the boundaries are over
+    const int type = r.edge_type;
+    const bool length = ((g.code == 10 || g.code == 20 || g.code == 11 || g.code == 21) && type >= 1 && type <= 4) ||
+                        (g.code == 40 && type == 2);
+    const bool angle = (g.code == 50 || g.code == 51) && (type == 2 || type == 3);
+    if (!length && !angle) return;
+    double& digits = length ? r.length_digits : r.angle_digits;
+    const double place = last_digit_place(g.value);
+    if (place > 0 && (digits == 0 || place < digits)) digits = place;
   }
 
   static std::uint32_t line_number(std::size_t line) {
@@ -486,18 +584,19 @@ class Reader : public DL_CreationAdapter {
     return last_attr_ = it->second;
   }
 
-  void add(Shape shape, bool uses_ocs) {
+  void add(Shape shape, bool uses_ocs, double elevation = 0) {
     close_open();
-    store(make(std::move(shape), uses_ocs));
+    store(make(std::move(shape), uses_ocs, elevation));
   }
 
   void add_quad(const DL_TraceData& d) {
     Path p{{}, true};
     for (int k : {0, 1, 3, 2}) p.v.push_back({{d.x[k], d.y[k]}});
-    add(Fill{{{Curve{std::move(p)}}}}, true);
+    add(Fill{{{Curve{std::move(p)}}}}, true, d.z[0]);
   }
 
   void close_open() {
+    chain_edges();
     c_.bytes -= open_bytes_;
     open_bytes_ = 0;
     if (!open_) return;
@@ -519,6 +618,105 @@ class Reader : public DL_CreationAdapter {
     return curve ? std::get_if<Nurbs>(curve) : nullptr;
   }
   Fill* open_fill() { return open_ ? std::get_if<Fill>(&open_->shape) : nullptr; }
+
+  // An edge boundary may hold its edges in any order, some run backwards, and several closed loops
+  // one after another. Each ring goes on with the next edge that starts where it ends or, taken
+  // backwards, ends there; once it is closed, an edge that meets none begins a ring of its own.
+  void chain_edges() {
+    Fill* f = open_fill();
+    if (!f || f->rings.empty() || ring_has_polyline_ || f->rings.back().size() < 2) return;
+    std::vector<Curve> curves = std::move(f->rings.back());
+    f->rings.pop_back();
+    struct Edge {
+      Point ends[2];
+      Edge_Size size;
+      bool taken = false;
+    };
+    std::vector<Edge> edges;
+    std::vector<std::size_t> own;  // the curve of each edge
+    for (std::size_t i = 0; i < curves.size(); ++i)
+      if (const auto ends = curve_ends(curves[i])) {
+        edges.push_back({{ends->first, ends->second}, edge_size(curves[i])});
+        own.push_back(i);
+      }
+    Edge_Size largest;
+    for (const Edge& e : edges)
+      largest = {std::max(largest.size, e.size.size), std::max(largest.radius, e.size.radius)};
+    // Ends meet where they differ by no more than the file's digits allow (a point read from two
+    // numbers, an arc's end from its centre's, its radius's and its angle's) and the arithmetic of
+    // arcs, a thousandth of the edges themselves: so the ends of a loop written to four decimals,
+    // and a loop's own, meet whatever the size of the drawing's coordinates.
+    const auto tolerance = [&](const Edge_Size& a, const Edge_Size& b) {
+      return 4 * length_digits_ + (a.radius + b.radius) * angle_digits_ * std::numbers::pi / 180 +
+             1e-3 * std::max(a.size, b.size);
+    };
+    const auto meet = [](Point a, Point b, double within) {
+      return std::abs(a.x - b.x) <= within && std::abs(a.y - b.y) <= within;
+    };
+    // The ends by x, made when an edge is first looked for out of order; of the ends about a point
+    // no more than a few are looked at, so that no boundary costs the square of its edges.
+    std::vector<std::pair<double, std::size_t>> by_x;  // x, edge * 2 + which end; an end beyond numbers never meets
+    bool indexed = false;
+    constexpr std::size_t looked_at = 64;
+    std::size_t first = 0;  // the first edge not taken
+    std::size_t last = 0;   // the edge the ring ends with
+    std::size_t opening = 0;  // the edge the ring starts with, as written
+    Point end;
+    bool ring = false;
+    for (std::size_t left = edges.size(); left > 0; --left) {
+      std::size_t next = edges.size();
+      bool backwards = false;
+      if (ring) {
+        const double within = tolerance(edges[last].size, edges[first].size);
+        if (meet(end, edges[first].ends[0], within)) {
+          next = first;
+        } else if (meet(end, edges[first].ends[1], within)) {
+          next = first, backwards = true;
+        } else {
+          if (!indexed) {
+            indexed = true;
+            charge(edges.size() * 2 * sizeof(by_x[0]), open_->line);
+            for (std::size_t i = 0; i < edges.size(); ++i)
+              for (std::size_t k = 0; k < 2; ++k)
+                if (std::isfinite(edges[i].ends[k].x)) by_x.push_back({edges[i].ends[k].x, 2 * i + k});
+            std::sort(by_x.begin(), by_x.end());
+          }
+          const double reach = tolerance(edges[last].size, largest);
+          auto it = std::lower_bound(by_x.begin(), by_x.end(), std::pair{end.x - reach, std::size_t{0}});
+          for (std::size_t seen = 0; it != by_x.end() && it->first <= end.x + reach && seen < looked_at; ++it, ++seen) {
+            const std::size_t i = it->second / 2;
+            if (edges[i].taken || i >= next) continue;
+            if (meet(end, edges[i].ends[it->second % 2], tolerance(edges[last].size, edges[i].size)))
+              next = i, backwards = it->second % 2 == 1;
+          }
+        }
+      }
+      if (next == edges.size()) {
+        // A ring that has not come back to its start goes on with the next edge as written, whatever
+        // the gap: a loop whose ends miss each other is still one loop, as it was before any split.
+        const bool closed =
+            ring && meet(end, edges[opening].ends[0], tolerance(edges[last].size, edges[opening].size));
+        next = first;
+        backwards = false;
+        if (!ring || closed) {
+          if (ring) open_charge(2 * sizeof(std::vector<Curve>), open_->line);
+          f->rings.emplace_back();
+          ring = true;
+          opening = next;
+        }
+      }
+      Edge& e = edges[next];
+      e.taken = true;
+      while (first < edges.size() && edges[first].taken) ++first;
+      Curve& c = curves[own[next]];
+      if (backwards) reverse(c);
+      end = e.ends[backwards ? 0 : 1];
+      last = next;
+      f->rings.back().push_back(std::move(c));
+    }
+    if (indexed) c_.bytes -= edges.size() * 2 * sizeof(by_x[0]);
+    if (!ring) f->rings.emplace_back();
+  }
 
   // The library leaves an edge's direction flag unset when the file omits group 73, so its byte is
   // read rather than the bool; counterclockwise unless it is 0.
@@ -570,8 +768,7 @@ class Reader : public DL_CreationAdapter {
   std::vector<Point> spline_fit_;
   bool spline_closed_ = false;
   bool ring_has_polyline_ = false;
-  std::optional<Point> edge_end_;  // of the boundary's last edge
-  double edges_size_ = 0;          // the largest coordinate of the boundary's edges' ends
+  double length_digits_ = 0, angle_digits_ = 0;  // of the open hatch
   Block* block_ = nullptr;
   std::optional<Entity> open_;
   std::optional<Read_Line> read_line_;

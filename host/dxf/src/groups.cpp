@@ -40,6 +40,22 @@ bool is_integer_code(int c) {
          (c >= 400 && c <= 409) || (c >= 420 && c <= 429) || (c >= 440 && c <= 459) || (c >= 1060 && c <= 1071);
 }
 
+// The integers the plot takes from a record: colours, weights, flags and counts of what it draws,
+// and the counts the library makes arrays of. Another integer beyond 32 bits is read as the library
+// reads it, and goes unused.
+bool plot_uses(const std::string& record, int code) {
+  if (record == "LAYER") return code == 62 || code == 70 || code == 370 || code == 420;
+  if (record == "LEADER") return code == 76;
+  if (!drawn_kinds.contains(record)) return false;
+  if (code == 62 || code == 67 || code == 370 || code == 420) return true;
+  if (record == "LWPOLYLINE") return code == 70 || code == 90;
+  if (record == "POLYLINE" || record == "VERTEX") return code == 70;
+  if (record == "SPLINE") return code >= 70 && code <= 74;
+  if (record == "INSERT") return code == 70 || code == 71;
+  if (record == "HATCH") return code == 70 || code == 72 || code == 73 || (code >= 91 && code <= 98);
+  return false;
+}
+
 // A '+' may lead, as the library's readers take it, but no other sign may follow it.
 template <typename T>
 bool parses_as(std::string_view s, T& value) {
@@ -108,7 +124,7 @@ class Scanner {
     if (real_code && !std::isfinite(real)) fail(line_, "finite number expected, found " + std::string(value.substr(0, 40)));
     g.real = real;
     if (integer_code && !parses_as<long long>(value)) fail(line_, "integer expected");
-    if (integer_code && !is_long_code(g.code) && !parses_as<int>(value))
+    if (integer_code && !is_long_code(g.code) && !parses_as<int>(value) && plot_uses(record_, g.code))
       fail(line_, "integer from -2147483648 to 2147483647 expected, found " + std::string(value.substr(0, 40)));
     g.value.assign(value);
     return true;
@@ -132,6 +148,7 @@ class Scanner {
       return;
     }
     close_entity();
+    record_ = g.value;
     // Those variables may run on into the next section, or to the end, without an ENDSEC of their own.
     if (header_reopened_ && (g.value == "SECTION" || g.value == "EOF")) section_.clear(), header_reopened_ = false;
     if (section_.empty()) {
@@ -234,6 +251,7 @@ class Scanner {
   bool header_ended_ = false;  // no section has begun since the HEADER ended
   bool header_reopened_ = false;  // in variables read on after the HEADER's ENDSEC
   std::string section_, setting_, block_, kind_;
+  std::string record_;  // the kind of the record being read, in any section
   std::size_t section_line_ = 0, entity_line_ = 0;
   bool in_polyline_ = false;
   bool counted_ = false;

@@ -229,6 +229,8 @@ class Picture_Writer : public dxf::Drawing_Sink, public dxf::Flatten_Progress {
                      std::to_string(drawn_) + " primitives, a curve of " + std::to_string(points) + " points");
   }
 
+  std::size_t drawn() const { return drawn_; }
+
   void flush() {
     drawn_ += part_.primitives().size();
     renderer_.draw_part(part_);
@@ -263,8 +265,9 @@ class Picture_Writer : public dxf::Drawing_Sink, public dxf::Flatten_Progress {
 
 }  // namespace
 
-void draw_drawing(const dxf::Dxf_File& file, const dxf::Flatten_Options& flatten, const dxf::Placement& placement,
-                  const Device_Area& area, Color_Mapper& colors, MX_Renderer& renderer, Progress_Line& progress) {
+std::size_t draw_drawing(const dxf::Dxf_File& file, const dxf::Flatten_Options& flatten,
+                         const dxf::Placement& placement, const Device_Area& area, Color_Mapper& colors,
+                         MX_Renderer& renderer, Progress_Line& progress) {
   const Placed placed{placement, area};
   Picture_Writer writer(placed, colors, renderer, progress);
   renderer.prepare();
@@ -273,6 +276,7 @@ void draw_drawing(const dxf::Dxf_File& file, const dxf::Flatten_Options& flatten
   file.draw(told, writer);
   writer.flush();
   progress.end();
+  return writer.drawn();
 }
 
 }  // namespace kervo::plot

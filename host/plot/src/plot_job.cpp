@@ -198,6 +198,10 @@ void warn_of_cut(const dxf::Extents& extents, const dxf::Placement& placement, c
                  sides.c_str());
 }
 
+// A drawing whose entities all come to nothing on the page (fills without area, such as a SOLID of
+// one point) has nothing to plot, as an empty one has: it is found once they are drawn.
+struct Nothing_Drawn {};
+
 void draw_picture(const dxf::Dxf_File& file, const Plot_Options& o, const Configured_Area& configured,
                   MX_Plotter_Device_Data& device, Progress_Line& progress) {
   const Device_Area area = device_area(configured, device.current_options());
@@ -216,7 +220,7 @@ void draw_picture(const dxf::Dxf_File& file, const Plot_Options& o, const Config
   if (o.units_per_mm && !o.quiet) warn_of_cut(file.extents(), placement, printable);
   Color_Mapper colors(device.current_options().color_system(), device.get_renderer_options_const().palette());
   MX_Renderer renderer(device);
-  draw_drawing(file, flatten, placement, area, colors, renderer, progress);
+  if (draw_drawing(file, flatten, placement, area, colors, renderer, progress) == 0) throw Nothing_Drawn{};
 }
 
 std::FILE* progress_stream(const Plot_Options& o) {
@@ -373,12 +377,18 @@ Plot_Result run_plot(const Plot_Options& o, const Found_Deliverable& d) {
   Progress_Line progress(progress_stream(o));
   const dxf::Dxf_File file = read_drawing(o.drawing, progress);
   progress.end();
-  if (file.extents().empty())
-    throw Plot_Failure(o.drawing + ": nothing to plot" +
-                       (file.skipped_summary().empty() ? "" : " (" + file.skipped_summary() + ")"));
+  const auto nothing_to_plot = [&] {
+    return Plot_Failure(o.drawing + ": nothing to plot" +
+                        (file.skipped_summary().empty() ? "" : " (" + file.skipped_summary() + ")"));
+  };
+  if (file.extents().empty()) throw nothing_to_plot();
   if (!o.quiet && !file.skipped_summary().empty())
     std::fprintf(stderr, "%s: %s\n", o.drawing.c_str(), file.skipped_summary().c_str());
-  return with_driver(d, [&](Loaded_Driver& driver) { return plot_loaded(driver, file, o, progress); });
+  try {
+    return with_driver(d, [&](Loaded_Driver& driver) { return plot_loaded(driver, file, o, progress); });
+  } catch (const Nothing_Drawn&) {
+    throw nothing_to_plot();
+  }
 }
 
 void describe_deliverable(const Found_Deliverable& d, const Plot_Options& o) {
