@@ -608,15 +608,16 @@ TEST(PlotOutput, DevicesFifosAndDescriptorsAreWrittenThrough) {
     const char* name;
     const char* program;
     std::vector<std::string> args;
-    const char* fifo;      // read while the program runs: it gets the printer data
-    bool to_standard_output;  // the printer data is on standard output
+    const char* fifo = nullptr;  // read while the program runs: it gets the printer data
+    std::string Run_Result::*captured = nullptr;  // the standard output or error that gets it
   } cases[] = {
-      {"null", "kervo-plot", {"--output", "/dev/null", "--quiet", "d.dxf"}, nullptr, false},
-      {"null_preview", "kervo-plot", {"--output", "/dev/null", "--preview", "/dev/null", "--quiet", "d.dxf"}, nullptr, false},
-      {"null_picture", "kervo-prn", {"--png", "/dev/null", "ref.prn"}, nullptr, false},
-      {"stdout", "kervo-plot", {"--output", "/dev/stdout", "--quiet", "d.dxf"}, nullptr, true},
-      {"fifo", "kervo-plot", {"--output", "fifo", "--quiet", "d.dxf"}, "fifo", false},
-      {"link_to_fifo", "kervo-plot", {"--output", "link.prn", "--quiet", "d.dxf"}, "linked", false},
+      {"null", "kervo-plot", {"--output", "/dev/null", "--quiet", "d.dxf"}},
+      {"null_preview", "kervo-plot", {"--output", "/dev/null", "--preview", "/dev/null", "--quiet", "d.dxf"}},
+      {"null_picture", "kervo-prn", {"--png", "/dev/null", "ref.prn"}},
+      {"stdout", "kervo-plot", {"--output", "/dev/stdout", "--quiet", "d.dxf"}, nullptr, &Run_Result::out},
+      {"stderr", "kervo-plot", {"--output", "/dev/fd/2", "--quiet", "d.dxf"}, nullptr, &Run_Result::err},
+      {"fifo", "kervo-plot", {"--output", "fifo", "--quiet", "d.dxf"}, "fifo"},
+      {"link_to_fifo", "kervo-plot", {"--output", "link.prn", "--quiet", "d.dxf"}, "linked"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -639,8 +640,8 @@ TEST(PlotOutput, DevicesFifosAndDescriptorsAreWrittenThrough) {
       EXPECT_TRUE(through == reference) << through.size() << " bytes";
       EXPECT_EQ(fs::symlink_status(dir / c.fifo).type(), fs::file_type::fifo);
     }
-    if (c.to_standard_output) {
-      EXPECT_TRUE(r.out == reference) << r.out.size() << " bytes";
+    if (c.captured) {
+      EXPECT_TRUE(r.*c.captured == reference) << (r.*c.captured).size() << " bytes";
     }
     EXPECT_TRUE(parts_in(dir.path()).empty());
   }
