@@ -560,9 +560,9 @@ TEST(PlotOutput, TemporaryNameIsMadeAnew) {
 
 // ---- outputs as their names stand ---------------------------------------------------------------
 
-// /dev/null stays the device and /dev/stdout the link it is, whatever a case did: a program that
+// /dev/null stays the device and /dev/stdout the link it was, whatever a case did: a program that
 // replaced either (as root) is failed here, and the machine's own put back.
-void expect_devices_kept() {
+void expect_devices_kept(const fs::path& stdout_link) {
   struct stat null_device {};
   if (::lstat("/dev/null", &null_device) != 0 || !S_ISCHR(null_device.st_mode)) {
     ADD_FAILURE() << "/dev/null was replaced";
@@ -571,10 +571,10 @@ void expect_devices_kept() {
     ::chmod("/dev/null", 0666);
   }
   std::error_code ec;
-  if (!fs::is_symlink("/dev/stdout", ec) && fs::exists(fs::path("/proc/self/fd/1"), ec)) {
+  if (!stdout_link.empty() && !fs::is_symlink("/dev/stdout", ec)) {
     ADD_FAILURE() << "/dev/stdout was replaced";
     fs::remove("/dev/stdout", ec);
-    fs::create_symlink("/proc/self/fd/1", "/dev/stdout", ec);
+    fs::create_symlink(stdout_link, "/dev/stdout", ec);
   }
 }
 
@@ -604,6 +604,8 @@ TEST(PlotOutput, DevicesFifosAndDescriptorsAreWrittenThrough) {
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
   ASSERT_EQ(mkfifo((dir / "linked").c_str(), 0600), 0);
   fs::create_symlink(dir / "linked", dir / "link.prn");
+  std::error_code ec;
+  const fs::path stdout_link = fs::read_symlink("/dev/stdout", ec);
   const struct {
     const char* name;
     const char* program;
@@ -630,7 +632,7 @@ TEST(PlotOutput, DevicesFifosAndDescriptorsAreWrittenThrough) {
     const Run_Result r = fifo >= 0 ? Run_Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
                                                 read_text(dir / "stdout.txt"), read_text(dir / "stderr.txt")}
                                    : finish(pid, dir.path());
-    expect_devices_kept();
+    expect_devices_kept(stdout_link);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     if (std::string(c.name) == "link_to_fifo") {
       EXPECT_TRUE(through.empty());
