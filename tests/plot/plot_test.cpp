@@ -599,11 +599,19 @@ std::string read_fifo_while_running(int fifo, pid_t pid, int& status) {
 TEST(PlotOutput, DevicesFifosAndDescriptorsAreWrittenThrough) {
   Scratch_Dir dir("through");
   fs::copy_file(sample(), dir / "d.dxf");
-  ASSERT_EQ(run(dir.path(), {"--output", "ref.prn", "--quiet", "d.dxf"}).exit_code, 0);
-  const std::string reference = read_text(dir / "ref.prn");
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
   ASSERT_EQ(mkfifo((dir / "linked").c_str(), 0600), 0);
   fs::create_symlink(dir / "linked", dir / "link.prn");
+  // The link is replaced by a file, and the FIFO it named gets nothing: that file is the reference.
+  const int linked = ::open((dir / "linked").c_str(), O_RDONLY | O_NONBLOCK);
+  const Run_Result plotted = run(dir.path(), {"--output", "link.prn", "--quiet", "d.dxf"});
+  char byte;
+  EXPECT_LE(::read(linked, &byte, 1), 0);
+  ::close(linked);
+  ASSERT_EQ(plotted.exit_code, 0) << plotted.err;
+  ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "link.prn")));
+  const std::string reference = read_text(dir / "link.prn");
+  ASSERT_EQ(jobs_of(read_bytes(dir / "link.prn")).size(), 1u);
   std::error_code ec;
   const fs::path stdout_link = fs::read_symlink("/dev/stdout", ec);
   const struct {
@@ -613,13 +621,11 @@ TEST(PlotOutput, DevicesFifosAndDescriptorsAreWrittenThrough) {
     const char* fifo = nullptr;  // read while the program runs: it gets the printer data
     std::string Run_Result::*captured = nullptr;  // the standard output or error that gets it
   } cases[] = {
-      {"null", "kervo-plot", {"--output", "/dev/null", "--quiet", "d.dxf"}},
       {"null_preview", "kervo-plot", {"--output", "/dev/null", "--preview", "/dev/null", "--quiet", "d.dxf"}},
-      {"null_picture", "kervo-prn", {"--png", "/dev/null", "ref.prn"}},
+      {"null_picture", "kervo-prn", {"--png", "/dev/null", "link.prn"}},
       {"stdout", "kervo-plot", {"--output", "/dev/stdout", "--quiet", "d.dxf"}, nullptr, &Run_Result::out},
       {"stderr", "kervo-plot", {"--output", "/dev/fd/2", "--quiet", "d.dxf"}, nullptr, &Run_Result::err},
       {"fifo", "kervo-plot", {"--output", "fifo", "--quiet", "d.dxf"}, "fifo"},
-      {"link_to_fifo", "kervo-plot", {"--output", "link.prn", "--quiet", "d.dxf"}, "linked"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -634,11 +640,7 @@ TEST(PlotOutput, DevicesFifosAndDescriptorsAreWrittenThrough) {
                                    : finish(pid, dir.path());
     expect_devices_kept(stdout_link);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    if (std::string(c.name) == "link_to_fifo") {
-      EXPECT_TRUE(through.empty());
-      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "link.prn")));
-      EXPECT_TRUE(read_text(dir / "link.prn") == reference);
-    } else if (c.fifo) {
+    if (c.fifo) {
       EXPECT_TRUE(through == reference) << through.size() << " bytes";
       EXPECT_EQ(fs::symlink_status(dir / c.fifo).type(), fs::file_type::fifo);
     }
