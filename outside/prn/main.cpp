@@ -2,6 +2,7 @@
 //   kervo-prn [--header] [--png FILE] [INPUT]     INPUT is a file, or standard input when absent or "-";
 //   without --png the header is shown
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -88,9 +89,10 @@ int main(int argc, char** argv) {
   Options options;
   if (!parse_options(argc, argv, options)) return usage();
   // The input is read whole before the picture replaces its name: it would be lost.
-  if (!options.png.empty() && options.input != "-" && kervo::plot::same_file(options.png, options.input)) {
+  if (!options.png.empty() && (options.input == "-" ? kervo::plot::same_file(options.png, STDIN_FILENO)
+                                                    : kervo::plot::same_file(options.png, options.input))) {
     std::fprintf(stderr, "kervo-prn: --png %s is the input %s, which it would replace\n", options.png.c_str(),
-                 options.input.c_str());
+                 options.input == "-" ? "standard input" : options.input.c_str());
     return 2;
   }
   try {

@@ -109,9 +109,27 @@ void write_png(std::span<const uint8_t> data, const std::string& path, Temporary
 void write_png(std::span<const uint8_t> data, const Job& job, const std::string& path, Temporary_Note note) {
   if (!job.has_page) throw Format_Error("the printer data holds no page");
   if (job.page.height == 0) throw Format_Error("the page holds no rows");
+  auto out = std::make_unique<Png_Output>();
+  // A device, a FIFO or a descriptor of the program's takes the picture as it is written.
+  out->descriptor = saving::open_written_through(path);
+  if (out->descriptor < 0 && errno != 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
+  if (out->descriptor >= 0) {
+    bool written = false;
+    try {
+      Row_Reader rows(data, job.page);
+      std::vector<png_byte> rgb(static_cast<size_t>(job.page.width) * 3);
+      written = encode_png(*out, job.page, rows, rgb.data());
+    } catch (...) {
+      ::close(out->descriptor);
+      throw;
+    }
+    const bool closed = ::close(out->descriptor) == 0;
+    if (!written || !closed)
+      throw std::runtime_error("cannot write " + path + ": " + (written ? std::strerror(errno) : out->message));
+    return;
+  }
   // Made for this user alone, it takes on what a picture at `path` keeps before its first byte.
   std::string part;
-  auto out = std::make_unique<Png_Output>();
   out->descriptor = saving::create_beside(path, part, note);
   if (out->descriptor < 0) throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
   const saving::Identity identity(path);

@@ -119,7 +119,8 @@ TEST(PlotOptions, AFileWrittenIsNoFileRead) {
       {{"--output", "dev/", "--preview", "dev/d.prn", "d.dxf"}, "--preview dev/d.prn is the printer data dev/d.prn"},
       {{"--output", "link.dxf", "d.dxf"}, "--output link.dxf is the drawing d.dxf"},
       {{"--output", "hard.dxf", "d.dxf"}, "--output hard.dxf is the drawing d.dxf"},
-      {{"--output", "x", "x.part"}, "the printer data's temporary file x.part is the drawing x.part"},
+      {{"--output", "x", "x.part"}, std::nullopt},  // the temporary file has a name of its own
+      {{"--output", "/dev/null", "--preview", "/dev/null", "d.dxf"}, std::nullopt},  // a device keeps nothing
       {{"--config", "my.pcfg", "--preview", "here/my.pcfg", "d.dxf"}, "--preview here/my.pcfg is --config my.pcfg"},
       {{"--output", "-", "-"}, std::nullopt},  // standard output is no file of a name
       {{"--output", "o.prn", "--preview", "o.png", "--config", "my.pcfg", "d.dxf"}, std::nullopt},

@@ -4,14 +4,20 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <regex>
 #include <thread>
 
@@ -36,6 +42,14 @@ const fs::path& sample() {
 }
 
 std::vector<prn::Job> jobs_of(const std::vector<uint8_t>& data) { return prn::parse(data); }
+
+// The temporary files of printer data ("NAME.prn.<8 hex digits>.part") in a folder.
+std::vector<std::string> parts_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".part") names.push_back(entry.path().filename().string());
+  return names;
+}
 
 // ---- every deliverable --------------------------------------------------------------------------
 
@@ -293,13 +307,15 @@ TEST(PlotOutput, StandardOutputCarriesThePrinterData) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // the two capture files
 }
 
-// A preview that cannot be written fails the run and says so, with the printer data kept.
+// A preview that cannot be written fails the run and says so, with the printer data kept: a
+// device that takes no byte (a folder that is not there is found before drawing).
 TEST(PlotOutput, AFailedPreviewKeepsThePrinterData) {
   Scratch_Dir dir("preview");
   const Run_Result r = run(dir.path(), {"--output", (dir / "p.prn").string(), "--preview",
-                                        (dir / "none" / "p.png").string(), "--quiet", sample().string()});
+                                        "/dev/full", "--quiet", sample().string()});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find("preview " + (dir / "none" / "p.png").string() + " failed"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("preview /dev/full failed: cannot write /dev/full: No space left on device"), std::string::npos)
+      << r.err;
   EXPECT_NE(r.err.find("the printer data is kept in " + (dir / "p.prn").string()), std::string::npos) << r.err;
   EXPECT_EQ(jobs_of(read_bytes(dir / "p.prn")).size(), 1u);
 }
@@ -419,7 +435,7 @@ TEST(PlotLimits, ADrawingAskingMorePixelsThanAPlotMayDrawIsRefusedBeforeDrawing)
       << r.err;
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
   EXPECT_FALSE(fs::exists(dir / "fills.prn"));
-  EXPECT_FALSE(fs::exists(dir / "fills.prn.part"));
+  EXPECT_TRUE(parts_in(dir.path()).empty());
 }
 
 // Plotted to scale, what lies beyond the page asks for nothing: a solid 16 m square at 1:1 on A4 at
@@ -459,7 +475,7 @@ TEST(PlotCopies, ADeviceReceivesEveryCopyAndKeepsTheSpoolFile) {
   ASSERT_EQ(jobs.size(), 3u);
   EXPECT_EQ(page_cells(data, jobs[2]).cells, page_cells(data, jobs[0]).cells);
   EXPECT_TRUE(fs::exists(dir / "printer" / "kervo.cpy"));
-  EXPECT_FALSE(fs::exists(dir / "printer" / "schematic.prn.part"));
+  EXPECT_TRUE(parts_in(dir / "printer").empty());
 }
 
 TEST(PlotCopies, ANamedFileReceivesOneCopy) {
@@ -483,9 +499,9 @@ TEST(PlotCancel, CancelledPlotsLeaveNoPrinterData) {
       EXPECT_EQ(r.exit_code, 3) << r.err;
       EXPECT_NE(r.err.find("cancelled"), std::string::npos) << r.err;
       EXPECT_FALSE(fs::exists(dir / "c.prn"));
-      EXPECT_FALSE(fs::exists(dir / "c.prn.part"));
       EXPECT_FALSE(fs::exists(dir / "printer" / "schematic.prn"));
-      EXPECT_FALSE(fs::exists(dir / "printer" / "schematic.prn.part"));
+      EXPECT_TRUE(parts_in(dir.path()).empty());
+      EXPECT_TRUE(parts_in(dir / "printer").empty());
     }
   }
 }
@@ -516,7 +532,7 @@ struct Target {
     return device ? (dir / "printer").string() + "/" : (dir / "over.prn").string();
   }
   fs::path file(const Scratch_Dir& dir) const { return device ? dir / "printer" / "schematic.prn" : dir / "over.prn"; }
-  fs::path part(const Scratch_Dir& dir) const { return file(dir).string() + ".part"; }
+  std::vector<std::string> parts(const Scratch_Dir& dir) const { return parts_in(file(dir).parent_path()); }
 };
 
 struct Ending_Case {
@@ -546,7 +562,7 @@ TEST_P(PlotEnding, LeavesThePreviousFileUntouched) {
     unsetenv("KERVO_RENDER_FAIL");
     EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
     EXPECT_TRUE(read_bytes(target.file(dir)) == good);
-    EXPECT_FALSE(fs::exists(target.part(dir)));
+    EXPECT_TRUE(target.parts(dir).empty());
   }
 }
 
@@ -555,8 +571,9 @@ INSTANTIATE_TEST_SUITE_P(Plot, PlotEnding,
                                            Ending_Case{"band_fails", {}, "BandOut@3=-5", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Whatever lies at the temporary name is never written through nor waited on: a link to another
-// file, or a FIFO. The plot ends well and its file is a file of its own.
+// The temporary file is a new one of the plot's own: whatever lies at the name it had once (a link
+// to another file, or a FIFO) is never written through, waited on or removed. The plot ends well
+// and its file is a file of its own.
 TEST(PlotOutput, TemporaryNameIsMadeAnew) {
   for (const Target target : {Target{false}, Target{true}}) {
     for (const bool fifo : {false, true}) {
@@ -564,17 +581,188 @@ TEST(PlotOutput, TemporaryNameIsMadeAnew) {
       Scratch_Dir dir(std::string("planted") + (target.device ? "_device" : "_file") + (fifo ? "_fifo" : "_link"));
       fs::create_directories(dir / "printer");
       const fs::path victim = write_file(dir / "victim.txt", "keep me");
+      const fs::path planted = target.file(dir).string() + ".part";
       if (fifo)
-        ASSERT_EQ(mkfifo(target.part(dir).c_str(), 0600), 0);
+        ASSERT_EQ(mkfifo(planted.c_str(), 0600), 0);
       else
-        fs::create_symlink(victim, target.part(dir));
+        fs::create_symlink(victim, planted);
       const Run_Result r = run(dir.path(), {"--output", target.argument(dir), "--quiet", sample().string()});
       ASSERT_EQ(r.exit_code, 0) << r.err;
       EXPECT_EQ(read_text(victim), "keep me");
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target.file(dir))));
       EXPECT_EQ(jobs_of(read_bytes(target.file(dir))).size(), 1u);
-      EXPECT_FALSE(fs::exists(fs::symlink_status(target.part(dir))));
+      EXPECT_EQ(fs::symlink_status(planted).type(), fifo ? fs::file_type::fifo : fs::file_type::symlink);
+      EXPECT_EQ(target.parts(dir), std::vector<std::string>{planted.filename().string()});
     }
+  }
+}
+
+// ---- outputs as their names stand ---------------------------------------------------------------
+
+// /dev/null stays the device and /dev/stdout the link it was, whatever a case did: a program that
+// replaced either (as root) is failed here, and the machine's own put back.
+void expect_devices_kept(const fs::path& stdout_link) {
+  struct stat null_device {};
+  if (::lstat("/dev/null", &null_device) != 0 || !S_ISCHR(null_device.st_mode)) {
+    ADD_FAILURE() << "/dev/null was replaced";
+    ::unlink("/dev/null");
+    ::mknod("/dev/null", S_IFCHR | 0666, makedev(1, 3));
+    ::chmod("/dev/null", 0666);
+  }
+  std::error_code ec;
+  if (!stdout_link.empty() && !fs::is_symlink("/dev/stdout", ec)) {
+    ADD_FAILURE() << "/dev/stdout was replaced";
+    fs::remove("/dev/stdout", ec);
+    fs::create_symlink(stdout_link, "/dev/stdout", ec);
+  }
+}
+
+// Reads a FIFO while the program `pid` runs, and what is left once it has ended.
+std::string read_fifo_while_running(int fifo, pid_t pid, int& status) {
+  std::string got;
+  char bytes[65536];
+  bool ended = false;
+  while (true) {
+    ssize_t n;
+    while ((n = ::read(fifo, bytes, sizeof bytes)) > 0) got.append(bytes, static_cast<size_t>(n));
+    if (ended) return got;
+    ended = waitpid(pid, &status, WNOHANG) == pid;
+    pollfd ready{fifo, POLLIN, 0};
+    if (!ended) poll(&ready, 1, 50);
+  }
+}
+
+// An output whose name is a character device or a FIFO is written through, never replaced; the
+// names of the program's own descriptors are written through them. A link at an output's name is
+// still replaced, never followed: root's data goes into no device a link points at.
+TEST(PlotOutput, DevicesFifosAndDescriptorsAreWrittenThrough) {
+  Scratch_Dir dir("through");
+  fs::copy_file(sample(), dir / "d.dxf");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir / "linked").c_str(), 0600), 0);
+  fs::create_symlink(dir / "linked", dir / "link.prn");
+  // The link is replaced by a file, and the FIFO it named gets nothing: that file is the reference.
+  const int linked = ::open((dir / "linked").c_str(), O_RDONLY | O_NONBLOCK);
+  const Run_Result plotted = run(dir.path(), {"--output", "link.prn", "--quiet", "d.dxf"});
+  char byte;
+  EXPECT_LE(::read(linked, &byte, 1), 0);
+  ::close(linked);
+  ASSERT_EQ(plotted.exit_code, 0) << plotted.err;
+  ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "link.prn")));
+  const std::string reference = read_text(dir / "link.prn");
+  ASSERT_EQ(jobs_of(read_bytes(dir / "link.prn")).size(), 1u);
+  std::error_code ec;
+  const fs::path stdout_link = fs::read_symlink("/dev/stdout", ec);
+  const struct {
+    const char* name;
+    const char* program;
+    std::vector<std::string> args;
+    const char* fifo = nullptr;  // read while the program runs: it gets the printer data
+    std::string Run_Result::*captured = nullptr;  // the standard output or error that gets it
+  } cases[] = {
+      {"null_preview", "kervo-plot", {"--output", "/dev/null", "--preview", "/dev/null", "--quiet", "d.dxf"}},
+      {"null_picture", "kervo-prn", {"--png", "/dev/null", "link.prn"}},
+      {"stdout", "kervo-plot", {"--output", "/dev/stdout", "--quiet", "d.dxf"}, nullptr, &Run_Result::out},
+      {"stderr", "kervo-plot", {"--output", "/dev/fd/2", "--quiet", "d.dxf"}, nullptr, &Run_Result::err},
+      {"fifo", "kervo-plot", {"--output", "fifo", "--quiet", "d.dxf"}, "fifo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int fifo = c.fifo ? ::open((dir / c.fifo).c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    const pid_t pid = start(dir.path(), c.args, host_dir() / c.program);
+    ASSERT_GT(pid, 0);
+    int status = -1;
+    const std::string through = fifo >= 0 ? read_fifo_while_running(fifo, pid, status) : "";
+    if (fifo >= 0) ::close(fifo);
+    const Run_Result r = fifo >= 0 ? Run_Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                                                read_text(dir / "stdout.txt"), read_text(dir / "stderr.txt")}
+                                   : finish(pid, dir.path());
+    expect_devices_kept(stdout_link);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    if (c.fifo) {
+      EXPECT_TRUE(through == reference) << through.size() << " bytes";
+      EXPECT_EQ(fs::symlink_status(dir / c.fifo).type(), fs::file_type::fifo);
+    }
+    if (c.captured) {
+      EXPECT_TRUE(r.*c.captured == reference) << (r.*c.captured).size() << " bytes";
+    }
+    EXPECT_TRUE(parts_in(dir.path()).empty());
+  }
+}
+
+// A socket at the name takes no printer data: one line, and the socket stays.
+TEST(PlotOutput, ASocketAtTheNameIsRefused) {
+  Scratch_Dir dir("socket");
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string name = (dir / "s.prn").string();
+  ASSERT_LT(name.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, name.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const Run_Result r = run(dir.path(), {"--output", name, "--quiet", sample().string()});
+  ::close(listener);
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("cannot create " + name + ": No such device or address"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(fs::symlink_status(name).type(), fs::file_type::socket);
+}
+
+// Two plots to one name at once each write a temporary file of their own: both end well, each
+// says its own byte count, and the file at the name is a whole plot. The first stops at its
+// rendering library's first call (its trace goes to a FIFO nobody reads yet) while the second runs.
+TEST(PlotOutput, TwoPlotsToOneNameAtOnceBothEndWhole) {
+  Scratch_Dir dir("two_at_once");
+  fs::create_directories(dir / "first");
+  fs::create_directories(dir / "second");
+  fs::copy_file(sample(), dir / "d.dxf");
+  ASSERT_EQ(run(dir.path(), {"--output", "ref.prn", "--quiet", "d.dxf"}).exit_code, 0);
+  const std::string reference = read_text(dir / "ref.prn");
+  const std::string says = std::to_string(reference.size()) + " bytes of printer data";
+  const fs::path trace = dir / "trace.fifo";
+  ASSERT_EQ(mkfifo(trace.c_str(), 0600), 0);
+  setenv("KERVO_RENDER_TRACE", trace.c_str(), 1);
+  const pid_t first = start(dir / "first", {"--output", "o.prn", "d.dxf"}, {}, dir.path());
+  unsetenv("KERVO_RENDER_TRACE");
+  ASSERT_GT(first, 0);
+  for (int i = 0; i < 6000 && parts_in(dir.path()).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const Run_Result second = run(dir / "second", {"--output", "o.prn", "d.dxf"}, {}, dir.path());
+  const int lines = ::open(trace.c_str(), O_RDONLY | O_NONBLOCK);
+  int status = -1;
+  read_fifo_while_running(lines, first, status);
+  ::close(lines);
+  const std::string first_err = read_text(dir / "first" / "stderr.txt");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << first_err;
+  EXPECT_NE(first_err.find(says), std::string::npos) << first_err;
+  EXPECT_EQ(second.exit_code, 0) << second.err;
+  EXPECT_NE(second.err.find(says), std::string::npos) << second.err;
+  EXPECT_TRUE(read_text(dir / "o.prn") == reference);
+  EXPECT_TRUE(parts_in(dir.path()).empty());
+}
+
+// Printer data keeps the mode of the file it replaces, and its owner and group where the user may
+// set them (root: another user's private file stays theirs), in a named file and a device folder.
+TEST(PlotOutput, PrinterDataKeepsWhatTheFileItReplacesKeeps) {
+  const bool root = ::geteuid() == 0;
+  const uid_t owner = root ? 65534 : ::geteuid();
+  const gid_t group = root ? 65534 : ::getegid();
+  for (const Target target : {Target{false}, Target{true}}) {
+    SCOPED_TRACE(target.device ? "device" : "file");
+    Scratch_Dir dir(target.device ? "kept_device" : "kept_file");
+    fs::create_directories(dir / "printer");
+    write_file(target.file(dir), "old");
+    ASSERT_EQ(::chown(target.file(dir).c_str(), owner, group), 0);
+    ASSERT_EQ(::chmod(target.file(dir).c_str(), 0600), 0);
+    const mode_t mask = ::umask(022);
+    const Run_Result r = run(dir.path(), {"--output", target.argument(dir), "--quiet", sample().string()});
+    ::umask(mask);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    struct stat after {};
+    ASSERT_EQ(::lstat(target.file(dir).c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    EXPECT_EQ(after.st_uid, owner);
+    EXPECT_EQ(after.st_gid, group);
+    EXPECT_EQ(jobs_of(read_bytes(target.file(dir))).size(), 1u);
   }
 }
 
@@ -639,7 +827,7 @@ TEST(PlotInterrupted, LeavesNoTemporaries) {
     const std::string output = std::string(c.output) == "file"     ? (dir / "i.prn").string()
                                : std::string(c.output) == "device" ? (dir / "printer").string() + "/"
                                                                    : "-";
-    const fs::path part = std::string(c.output) == "file" ? dir / "i.prn.part" : dir / "printer" / "schematic.prn.part";
+    const fs::path part_folder = std::string(c.output) == "file" ? dir.path() : dir / "printer";
     std::vector<std::string> args{"--copies", "2", "--output", output, "--quiet", sample().string()};
     if (c.preview) args.insert(args.begin(), {"--preview", (dir / "p.png").string()});
     setenv("KERVO_RENDER_TRACE", fifo.c_str(), 1);
@@ -648,14 +836,14 @@ TEST(PlotInterrupted, LeavesNoTemporaries) {
     unsetenv("KERVO_RENDER_TRACE");
     unsetenv("KERVO_TEMP_DIR");
     ASSERT_GT(pid, 0);
-    auto made = [&] { return output == "-" ? !fs::is_empty(dir / "temp") : fs::exists(part); };
+    auto made = [&] { return output == "-" ? !fs::is_empty(dir / "temp") : !parts_in(part_folder).empty(); };
     for (int i = 0; i < 6000 && !made(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(made()) << "the plot made no temporaries";
     kill(pid, c.signal_number);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number) << status;
-    EXPECT_FALSE(fs::exists(part));
+    EXPECT_TRUE(parts_in(part_folder).empty());
     EXPECT_TRUE(fs::is_empty(dir / "temp"));
     EXPECT_EQ(names_in(dir.path()),
               (std::vector<std::string>{"printer", "stderr.txt", "stdout.txt", "temp", "trace.fifo"}));
@@ -742,7 +930,7 @@ TEST(PlotInterrupted, ASignalIgnoredAtStartStaysIgnored) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Scratch_Dir dir(c.name);
-    const fs::path fifo = dir / "trace.fifo", part = dir / "i.prn.part";
+    const fs::path fifo = dir / "trace.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     setenv("KERVO_RENDER_TRACE", fifo.c_str(), 1);
     const pid_t pid =
@@ -750,8 +938,9 @@ TEST(PlotInterrupted, ASignalIgnoredAtStartStaysIgnored) {
     unsetenv("KERVO_RENDER_TRACE");
     ASSERT_GT(pid, 0);
     // The plot stops at its first trace line, its temporary file made and its handlers set.
-    for (int i = 0; i < 6000 && !fs::exists(part); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(fs::exists(part)) << "the plot made no temporary file";
+    for (int i = 0; i < 6000 && parts_in(dir.path()).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(parts_in(dir.path()).empty()) << "the plot made no temporary file";
     kill(pid, c.sent);
     // From now on the trace is read, so the plot goes on.
     const int trace = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
@@ -771,7 +960,7 @@ TEST(PlotInterrupted, ASignalIgnoredAtStartStaysIgnored) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sent) << status;
       EXPECT_FALSE(fs::exists(dir / "i.prn"));
     }
-    EXPECT_FALSE(fs::exists(part));
+    EXPECT_TRUE(parts_in(dir.path()).empty());
   }
 }
 
@@ -837,7 +1026,7 @@ TEST_P(BadInput, FailsWithOneClearLineAndLeavesNoOutput) {
   EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   EXPECT_FALSE(fs::exists(dir / "out.prn"));
-  EXPECT_FALSE(fs::exists(dir / "out.prn.part"));
+  EXPECT_TRUE(parts_in(dir.path()).empty());
 }
 
 const std::string good_drawing = dxf_text(solid_rectangle(0, 0, 10, 10, 1));
@@ -891,6 +1080,11 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Case{"unknown_option", {"--colour", "red"}, good_drawing, 2, "--colour"},
         Bad_Case{"bad_copies", {"--copies", "0"}, good_drawing, 2, "--copies"},
         Bad_Case{"output_is_a_folder", {"--output", "/usr"}, good_drawing, 1, "/usr: a folder"},
+        Bad_Case{"preview_folder_missing",
+                 {"--preview", "/nonexistent/nope/p.png"},
+                 good_drawing,
+                 1,
+                 "cannot write /nonexistent/nope/p.png: No such file or directory"},
         Bad_Case{"no_device_folder", {"--output", "/nonexistent/printer/"}, good_drawing, 1, "/nonexistent/printer/"},
         Bad_Case{"render_failure", {}, good_drawing, 1, "Spooler Error", "InitJob=-15"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -905,15 +1099,28 @@ TEST(Programs, AFileReadIsNeverWrittenOver) {
     const char* program;
     std::vector<std::string> args;
     const char* says;
+    const char* input = nullptr;  // standard input, else the test's own
   } cases[] = {
       {"kervo-plot", {"--output", "o.prn", "--preview", "d.dxf", "d.dxf"}, "kervo-plot: --preview d.dxf is the drawing d.dxf"},
       {"kervo-plot", {"--output", "o.prn", "--preview", "./o.prn", "d.dxf"}, "kervo-plot: --preview ./o.prn is --output o.prn"},
       {"kervo-prn", {"--png", "in.prn", "in.prn"}, "kervo-prn: --png in.prn is the input in.prn"},
       {"kervo-prn", {"--png", (dir / "in.prn").string(), "./in.prn"}, "kervo-prn: --png "},
+      {"kervo-prn", {"--png", "in.prn", "-"}, "kervo-prn: --png in.prn is the input standard input", "in.prn"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
+    // The program takes this process's standard input.
+    const int own_input = c.input ? ::dup(STDIN_FILENO) : -1;
+    if (c.input) {
+      const int input = ::open((dir / c.input).c_str(), O_RDONLY);
+      ::dup2(input, STDIN_FILENO);
+      ::close(input);
+    }
     const Run_Result r = run(dir.path(), c.args, host_dir() / c.program);
+    if (c.input) {
+      ::dup2(own_input, STDIN_FILENO);
+      ::close(own_input);
+    }
     EXPECT_EQ(r.exit_code, 2) << r.err;
     EXPECT_TRUE(r.err.starts_with(c.says)) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -921,6 +1128,52 @@ TEST(Programs, AFileReadIsNeverWrittenOver) {
     EXPECT_EQ(read_text(dir / "in.prn"), "printer data");
     EXPECT_FALSE(fs::exists(dir / "o.prn"));
   }
+}
+
+// Without --config the plot reads the configuration shipped beside the program: an --output that
+// names it is refused as one that names the --config file. (A copy of the program in a folder of
+// its own, so that the build tree's configuration is never at stake.)
+TEST(Programs, TheShippedConfigurationIsNeverWrittenOver) {
+  Scratch_Dir dir("shipped");
+  fs::create_directories(dir / "host" / "config");
+  fs::copy_file(host_dir() / "kervo-plot-14", dir / "host" / "kervo-plot-14");
+  const fs::path shipped = dir / "host" / "config" / "KERVO_Durnv_Device_0.pcfg";
+  fs::copy_file(host_dir() / "config" / "KERVO_Durnv_Device_0.pcfg", shipped);
+  const std::string before = read_text(shipped);
+  fs::copy_file(sample(), dir / "d.dxf");
+  const Run_Result r = run(dir.path(), {"--output", shipped.string(), "d.dxf"}, dir / "host" / "kervo-plot-14");
+  EXPECT_EQ(r.exit_code, 2) << r.err;
+  EXPECT_TRUE(r.err.starts_with("kervo-plot: --output " + shipped.string() + " is the configuration ")) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(read_text(shipped), before);
+}
+
+// A preview named through a bind mount of the output's folder is the printer data once that is
+// written, though no path said so at the start: found just before the picture is written, and the
+// printer data kept. (Root, in a mount namespace of its own.)
+TEST(Programs, APreviewThatHasBecomeThePrinterDataIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a bind mount takes root";
+  Scratch_Dir dir("bind_mount");
+  fs::create_directories(dir / "out");
+  fs::create_directories(dir / "view");
+  fs::copy_file(sample(), dir / "d.dxf");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount((dir / "out").c_str(), (dir / "view").c_str(), nullptr, MS_BIND, nullptr) != 0)
+      ::_exit(77);
+    const Run_Result r = run(dir.path(), {"--output", "out/o.prn", "--preview", "view/o.prn", "--quiet", "d.dxf"});
+    ::_exit(r.exit_code);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+  const std::string err = read_text(dir / "stderr.txt");
+  EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+  EXPECT_NE(err.find("--preview view/o.prn is the printer data "), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(jobs_of(read_bytes(dir / "out" / "o.prn")).size(), 1u);
 }
 
 // Every program answers --help and --version on standard output, with status 0.
@@ -976,7 +1229,7 @@ class BrokenInstallation : public ::testing::Test {
     EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "out.prn"));
-    EXPECT_FALSE(fs::exists(dir_ / "out.prn.part"));
+    EXPECT_TRUE(parts_in(dir_.path()).empty());
   }
   Scratch_Dir dir_;
 };

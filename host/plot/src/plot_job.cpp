@@ -242,12 +242,16 @@ void plot_picture(Loaded_Driver& driver, const dxf::Dxf_File& file, const Plot_O
   device->end_picture();
 }
 
-// A preview that fails leaves the printer data as it is: the line says so.
-void write_preview(const Output_Target& out, const std::string& png) {
+// A preview that fails leaves the printer data as it is: the line says so. The picture's name is
+// looked at again now that the printer data is there: through another path (a bind mount) it may
+// name that file, or one read.
+void write_preview(const Output_Target& out, const std::string& png, std::vector<Named_File> others) {
   const std::string kept = out.final_path() == "-" ? std::string("the printer data went to standard output")
                                                    : "the printer data is kept in " + out.final_path();
   try {
-    const std::vector<uint8_t> data = out.data();
+    others.push_back(out.written());
+    refuse_same({"--preview", png}, others);
+    const std::vector<uint8_t>& data = out.data();
     kervo::prn::write_png(std::span<const uint8_t>(data), png, remove_file_on_interrupt);
   } catch (const kervo::prn::Format_Error& e) {
     throw Output_Error("preview " + png + " failed: the printer data does not decode: " + e.what() + "; " + kept);
@@ -269,7 +273,9 @@ Plot_Result plot_loaded(Loaded_Driver& driver, const dxf::Dxf_File& file, const 
                         Progress_Line& progress_line) {
   apply_settings(*driver.definition, o, driver.library.module());
   check_variant_offers(*driver.definition, o, driver.library.module());
-  Output_Target out(o.output.empty() ? default_output(o.drawing) : o.output, o.drawing, !o.preview.empty());
+  Output_Target out(o.output.empty() ? default_output(o.drawing) : o.output, o.drawing, !o.preview.empty(),
+                    files_read(o));
+  if (!o.preview.empty()) check_picture_writable(o.preview);
   MX_Progress progress;
   set_host_shoebox(*driver.definition, out.output_name(), progress);
   Progress_Watch watch(progress, progress_line, o.cancel_after_rows);
@@ -294,7 +300,7 @@ Plot_Result plot_loaded(Loaded_Driver& driver, const dxf::Dxf_File& file, const 
     std::fprintf(stderr, "kervo-plot: %s written of the %d asked for: the copies spool file kervo.cpy could not be made\n",
                  copies_text(out.jobs()).c_str(), asked);
   }
-  if (!o.preview.empty()) write_preview(out, o.preview);
+  if (!o.preview.empty()) write_preview(out, o.preview, files_read(o));
   if (!o.quiet)
     std::fprintf(stderr, "%s: %lld bytes of printer data to %s (%s)%s%s\n", o.drawing.c_str(), out.bytes(),
                  out.final_path() == "-" ? "standard output" : out.final_path().c_str(), copies.c_str(),

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "deliverable_lookup.h"
 #include "same_file.h"
 
 namespace kervo::plot {
@@ -52,27 +53,15 @@ std::pair<std::string, std::string> parse_setting(const std::string& text) {
 // A file the plot writes that is one it reads, or the printer data under the preview, would be
 // lost: refused before anything is read.
 void refuse_one_file_twice(const Plot_Options& o) {
-  struct Named {
-    std::string what, path;
-  };
-  const auto refuse_same = [](const Named& written, const std::vector<Named>& others) {
-    for (const Named& other : others)
-      if (written.path == other.path || same_file(written.path, other.path))
-        throw Usage_Error(written.what + " " + written.path + " is " + other.what + " " + other.path +
-                          ", which it would replace");
-  };
-  std::vector<Named> read{{"the drawing", o.drawing}};
-  if (!o.config.empty()) read.push_back({"--config", o.config});
-  std::vector<Named> before_preview = read;
+  const std::vector<Named_File> read = files_read(o);
+  std::vector<Named_File> before_preview = read;
   if (o.output != "-") {
     const bool device = !o.output.empty() && o.output.back() == '/';
-    const Named data{o.output.empty() || device ? "the printer data" : "--output",
-                     o.output.empty() ? default_output(o.drawing)
-                     : device         ? o.output + device_file_name(o.drawing)
-                                      : o.output};
+    const Named_File data{o.output.empty() || device ? "the printer data" : "--output",
+                          o.output.empty() ? default_output(o.drawing)
+                          : device         ? o.output + device_file_name(o.drawing)
+                                           : o.output};
     refuse_same(data, read);
-    // Whatever lies at the temporary name is removed as the plot starts.
-    refuse_same({"the printer data's temporary file", data.path + ".part"}, read);
     before_preview.push_back(data);
   }
   if (!o.preview.empty()) refuse_same({"--preview", o.preview}, before_preview);
@@ -143,6 +132,20 @@ Plot_Options parse_options(const std::vector<std::string>& args) {
   if (o.drawing.empty() && !o.describe) throw Usage_Error("no drawing given (see --help)");
   if (!o.describe) refuse_one_file_twice(o);
   return o;
+}
+
+std::string shipped_configuration() { return program_folder() + "config/KERVO_Durnv_Device_0.pcfg"; }
+
+std::vector<Named_File> files_read(const Plot_Options& o) {
+  return {{"the drawing", o.drawing},
+          o.config.empty() ? Named_File{"the configuration", shipped_configuration()} : Named_File{"--config", o.config}};
+}
+
+void refuse_same(const Named_File& written, const std::vector<Named_File>& others) {
+  for (const Named_File& other : others)
+    if (same_file(written.path, other.path))
+      throw Usage_Error(written.what + " " + written.path + " is " + other.what + " " + other.path +
+                        ", which it would replace");
 }
 
 std::string device_file_name(const std::string& drawing) {

@@ -42,6 +42,19 @@ struct Plot_Options {
 // file to be written that is the drawing, the configuration or (the preview) the printer data.
 Plot_Options parse_options(const std::vector<std::string>& args);
 
+// The configuration shipped for printer variant 0, in the config folder beside the program.
+std::string shipped_configuration();
+
+// A file that a plot reads or writes, as the command line names it.
+struct Named_File {
+  std::string what, path;
+};
+// What a plot reads: the drawing and the configuration (the shipped one when --config is absent).
+std::vector<Named_File> files_read(const Plot_Options& options);
+// Throws Usage_Error when `written` is one of `others` as they are now (the same file, through a
+// link too, or the same path when it is not there yet): checked again just before it is written.
+void refuse_same(const Named_File& written, const std::vector<Named_File>& others);
+
 // The --help text.
 std::string usage_text();
 // The --version text.

@@ -222,8 +222,6 @@ void check_setting_ranges(const Plot_Options& options) {
   }
 }
 
-std::string shipped_configuration() { return program_folder() + "config/KERVO_Durnv_Device_0.pcfg"; }
-
 void apply_settings(MX_Plotter_Definition& definition, const Plot_Options& options, HMODULE driver) {
   MX_Smart_Pointer<MX_Plotter_Configuration> config = definition.get_plotter_configuration();
   MX_Smart_Pointer<MX_Plotter_Capabilities> caps = definition.get_plotter_capabilities();

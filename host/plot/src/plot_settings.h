@@ -41,9 +41,6 @@ bool is_printer_variant(int variant);
 // source holds the row, a user size on any variant. No size on a variant outside 0 to 2.
 bool variant_offers(int variant, const std::optional<Listed_Size>& size);
 
-// The configuration shipped for printer variant 0, in the config folder beside the program.
-std::string shipped_configuration();
-
 // Reads the saved configuration into the definition's configuration, then applies the options.
 // `driver`: the deliverable's library, whose paper-size lists say each size's media source.
 // Throws Settings_Error (Usage_Error for options that contradict each other), or the platform's

@@ -66,6 +66,8 @@ using Temporary_Note = void (*)(const std::string& name);
 // `path` is replaced, not written through, and a failed write leaves what was at `path` as it was
 // and says why (the system's text). A picture replaced keeps its mode, and its owner and group as far
 // as this user may set them, from the first byte written: no one else reads a private one meanwhile.
+// A character device or FIFO at `path`, or a name of the program's own descriptor ("/dev/stdout",
+// "/dev/fd/N"), is written through instead; a folder or socket there is refused.
 void write_png(std::span<const uint8_t> data, const Job& job, const std::string& path, Temporary_Note note = nullptr);
 // The same for the first job of unparsed data.
 void write_png(std::span<const uint8_t> data, const std::string& path, Temporary_Note note = nullptr);

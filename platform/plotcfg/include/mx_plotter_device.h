@@ -102,6 +102,9 @@ PLOTCFG_API void set_device_sink(Device_Sink sink);
 PLOTCFG_API void hold_file_outputs(bool on);
 PLOTCFG_API bool keep_held_output();
 PLOTCFG_API void drop_held_output();
+// While the host takes file outputs, an output that names a file opens nothing of its own: its
+// bytes go to the device sink, and the host writes the file (a failed write still names the file).
+PLOTCFG_API void take_file_outputs(bool on);
 
 // Test switches of the plotter output and the progress object: outputs answer not ready; or each
 // output writes at most `bytes` bytes after its begin and then writes short; or the progress

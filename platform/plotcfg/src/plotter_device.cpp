@@ -17,6 +17,7 @@ long long short_after = -1;
 long long cancel_after = -1;  // cancel queries still answered with no cancel; -1: switch off
 
 bool hold_files = false;
+bool host_takes_files = false;
 std::string held_part, held_final;  // a file output that ended while held
 
 bool names_a_file(const std::u16string& name) {
@@ -73,6 +74,8 @@ void kervo::plotcfg::drop_held_output() {
   held_final.clear();
 }
 
+void kervo::plotcfg::take_file_outputs(bool on) { host_takes_files = on; }
+
 void kervo::plotcfg::set_device_sink(Device_Sink sink) { device_sink = std::move(sink); }
 void kervo::plotcfg::make_output_not_ready(bool on) { output_not_ready = on; }
 void kervo::plotcfg::make_output_short_after(long long bytes) { short_after = bytes; }
@@ -123,6 +126,10 @@ bool MX_Plotter_IO::begin(const MX_Document_Info*) {
   m_bytes_written = 0;
   if (names_a_file(m_output_name)) {
     m_final_path = kervo::win32::to_native_path(m_output_name);
+    if (host_takes_files) {
+      m_begun = true;
+      return true;
+    }
     m_part_path = m_final_path + ".part";
     if (hold_files) kervo::plotcfg::drop_held_output();
     m_file = kervo::plotcfg::create_part_file(m_part_path);
@@ -140,7 +147,7 @@ bool MX_Plotter_IO::begin(const MX_Document_Info*) {
 
 bool MX_Plotter_IO::is_ready() const {
   if (output_not_ready || !m_begun) return false;
-  return names_a_file(m_output_name) ? m_file != nullptr : static_cast<bool>(device_sink);
+  return names_a_file(m_output_name) && !host_takes_files ? m_file != nullptr : static_cast<bool>(device_sink);
 }
 
 int MX_Plotter_IO::write(const void* data, int length) {
@@ -158,7 +165,8 @@ int MX_Plotter_IO::write(const void* data, int length) {
     else if (device_sink)
       done = std::clamp<long long>(device_sink(data, wanted), 0, static_cast<long long>(wanted));
     if (done < static_cast<long long>(wanted) && errno != 0)
-      report_write_failure(m_handler, u"MX_Plotter_IO::write", m_file ? m_final_path : std::string());
+      report_write_failure(m_handler, u"MX_Plotter_IO::write",
+                           m_file || names_a_file(m_output_name) ? m_final_path : std::string());
   }
   m_bytes_written += done;
   return static_cast<int>(done);

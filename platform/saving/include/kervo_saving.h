@@ -23,15 +23,27 @@ class Held_Signals {
   sigset_t m_before;
 };
 
-// "<name>.<8 hex digits>.tmp" beside native_path, the name cut between characters when the whole
-// would be longer than a name may be.
-std::string temporary_name(const std::string& native_path, unsigned number);
+// "<name>.<8 hex digits>.tmp" (or another `ending`) beside native_path, the name cut between
+// characters when the whole would be longer than a name may be.
+std::string temporary_name(const std::string& native_path, unsigned number, const char* ending = ".tmp");
 
 // Creates a new file beside native_path where no name was (nothing of anyone else's is opened or
 // written through), open for writing, with no access for anyone but this user; `noted` is told its
 // name while those signals still wait. The descriptor, or -1 with errno.
 using Temporary_Note = void (*)(const std::string& name);
-int create_beside(const std::string& native_path, std::string& temporary, Temporary_Note noted);
+int create_beside(const std::string& native_path, std::string& temporary, Temporary_Note noted,
+                  const char* ending = ".tmp");
+
+// The program's own descriptor that native_path names ("/dev/stdout", "/dev/stderr", "/dev/fd/N"),
+// else -1.
+int named_descriptor(const std::string& native_path);
+
+// An output that is written through rather than saved beside its name: a descriptor of the
+// program's that the name stands for, or a character device or FIFO that lies at the name itself
+// (looked at, never followed through a link), open for writing. -1 with errno 0 for a name to save
+// beside (nothing there, a file or a link); -1 with errno for one that takes no output (a folder,
+// a socket, a block device) or cannot be opened.
+int open_written_through(const std::string& native_path);
 
 // The mode a new file gets: 0666 less the umask.
 mode_t new_file_mode();

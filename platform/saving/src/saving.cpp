@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <string>
 
 namespace kervo::saving {
 
@@ -41,9 +42,9 @@ Held_Signals::Held_Signals() {
 
 Held_Signals::~Held_Signals() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
 
-std::string temporary_name(const std::string& native_path, unsigned number) {
-  char suffix[16];
-  std::snprintf(suffix, sizeof suffix, ".%08x.tmp", number);
+std::string temporary_name(const std::string& native_path, unsigned number, const char* ending) {
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".%08x%s", number, ending);
   const size_t slash = native_path.rfind('/');
   const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
   const size_t room = NAME_MAX - std::strlen(suffix);
@@ -56,14 +57,14 @@ std::string temporary_name(const std::string& native_path, unsigned number) {
   return native_path.substr(0, end) + suffix;
 }
 
-int create_beside(const std::string& native_path, std::string& temporary, Temporary_Note noted) {
+int create_beside(const std::string& native_path, std::string& temporary, Temporary_Note noted, const char* ending) {
   constexpr int attempts = 64;
   static std::mutex numbers_mutex;
   static std::mt19937 numbers{std::random_device{}()};
   for (int attempt = 0; attempt < attempts; ++attempt) {
     {
       std::lock_guard lock(numbers_mutex);
-      temporary = temporary_name(native_path, static_cast<unsigned>(numbers()));
+      temporary = temporary_name(native_path, static_cast<unsigned>(numbers()), ending);
     }
     const Held_Signals held;
     int descriptor;
@@ -77,6 +78,54 @@ int create_beside(const std::string& native_path, std::string& temporary, Tempor
   }
   errno = EEXIST;
   return -1;
+}
+
+int named_descriptor(const std::string& native_path) {
+  if (native_path == "/dev/stdout") return STDOUT_FILENO;
+  if (native_path == "/dev/stderr") return STDERR_FILENO;
+  constexpr char fd_folder[] = "/dev/fd/";
+  if (native_path.rfind(fd_folder, 0) != 0) return -1;
+  const std::string number = native_path.substr(sizeof fd_folder - 1);
+  if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) return -1;
+  return std::stoi(number);
+}
+
+int open_written_through(const std::string& native_path) {
+  if (const int own = named_descriptor(native_path); own >= 0) {
+    // Reopening the name would follow the link to whatever the descriptor is (or fail for a socket).
+    const int flags = ::fcntl(own, F_GETFL);
+    if (flags < 0) return -1;
+    if ((flags & O_ACCMODE) == O_RDONLY) {
+      errno = EBADF;
+      return -1;
+    }
+    return ::fcntl(own, F_DUPFD_CLOEXEC, 3);
+  }
+  struct stat at_name {};
+  if (::lstat(native_path.c_str(), &at_name) != 0 || S_ISREG(at_name.st_mode) || S_ISLNK(at_name.st_mode)) {
+    errno = 0;
+    return -1;
+  }
+  if (S_ISDIR(at_name.st_mode)) {
+    errno = EISDIR;
+    return -1;
+  }
+  if (!S_ISCHR(at_name.st_mode) && !S_ISFIFO(at_name.st_mode)) {
+    errno = ENXIO;  // what opening a socket says
+    return -1;
+  }
+  // A FIFO waits here for its reader, as a shell's redirection does.
+  int descriptor;
+  do descriptor = ::open(native_path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return -1;
+  struct stat opened {};
+  if (::fstat(descriptor, &opened) != 0 || opened.st_dev != at_name.st_dev || opened.st_ino != at_name.st_ino) {
+    ::close(descriptor);
+    errno = EAGAIN;  // something else was put at the name meanwhile: never written into in place
+    return -1;
+  }
+  return descriptor;
 }
 
 mode_t new_file_mode() {
