@@ -84,7 +84,7 @@ TEST(InterruptCleanup, TheSpoolFolderIsRemovedWhenASignalComesAsItIsMade) {
   const int status = status_of([&] {
     setenv("KERVO_TEMP_DIR", dir.path().c_str(), 1);
     signal_after_mkdtemp = SIGTERM;
-    const plot::Output_Target out("-", "d.dxf", false);
+    const plot::Output_Target out("-", "d.dxf", false, {});
   });
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   EXPECT_TRUE(fs::is_empty(dir.path()));
