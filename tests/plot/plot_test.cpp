@@ -1044,6 +1044,11 @@ INSTANTIATE_TEST_SUITE_P(
         Bad_Case{"drawing_of_nothing", {},
                  dxf_text("0\nSOLID\n8\n0\n10\n1\n20\n1\n11\n1\n21\n1\n12\n1\n22\n1\n13\n1\n23\n1\n"), 1,
                  "bad.dxf: nothing to plot"},
+        // At full size the page shows the middle of the drawing, where nothing is.
+        Bad_Case{"drawing_beside_the_page", {"--scale", "1:1", "--quiet"},
+                 dxf_text("0\nLINE\n8\n0\n10\n-5000\n20\n0\n11\n-4999\n21\n0\n"
+                          "0\nLINE\n8\n0\n10\n5000\n20\n0\n11\n5001\n21\n0\n"),
+                 1, "bad.dxf: nothing to plot"},
         Bad_Case{"unknown_media", {"--media", "A9_Napkin"}, good_drawing, 1, "A9_Napkin"},
         Bad_Case{"misspelt_media", {"--media", "A3_Rol_Paper_Landscape"}, good_drawing, 1, "A3_Roll_Paper_Landscape"},
         Bad_Case{"source_contradicts_media",

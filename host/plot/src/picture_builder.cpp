@@ -229,7 +229,6 @@ class Picture_Writer : public dxf::Drawing_Sink, public dxf::Flatten_Progress {
                      std::to_string(drawn_) + " primitives, a curve of " + std::to_string(points) + " points");
   }
 
-  std::size_t drawn() const { return drawn_; }
 
   void flush() {
     drawn_ += part_.primitives().size();
@@ -265,9 +264,8 @@ class Picture_Writer : public dxf::Drawing_Sink, public dxf::Flatten_Progress {
 
 }  // namespace
 
-std::size_t draw_drawing(const dxf::Dxf_File& file, const dxf::Flatten_Options& flatten,
-                         const dxf::Placement& placement, const Device_Area& area, Color_Mapper& colors,
-                         MX_Renderer& renderer, Progress_Line& progress) {
+void draw_drawing(const dxf::Dxf_File& file, const dxf::Flatten_Options& flatten, const dxf::Placement& placement,
+                  const Device_Area& area, Color_Mapper& colors, MX_Renderer& renderer, Progress_Line& progress) {
   const Placed placed{placement, area};
   Picture_Writer writer(placed, colors, renderer, progress);
   renderer.prepare();
@@ -276,7 +274,6 @@ std::size_t draw_drawing(const dxf::Dxf_File& file, const dxf::Flatten_Options& 
   file.draw(told, writer);
   writer.flush();
   progress.end();
-  return writer.drawn();
 }
 
 }  // namespace kervo::plot

@@ -37,8 +37,7 @@ struct Device_Area {
 
 // Draws the drawing through the renderer as it is flattened, a few thousand primitives at a time,
 // so that neither the flattened drawing nor its picture is ever held whole; `progress` counts them.
-// Returns how many were drawn.
-std::size_t draw_drawing(const dxf::Dxf_File& file, const dxf::Flatten_Options& flatten, const dxf::Placement& placement,
+void draw_drawing(const dxf::Dxf_File& file, const dxf::Flatten_Options& flatten, const dxf::Placement& placement,
                   const Device_Area& area, Color_Mapper& colors, MX_Renderer& renderer, Progress_Line& progress);
 
 }  // namespace kervo::plot

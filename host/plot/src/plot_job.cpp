@@ -199,7 +199,8 @@ void warn_of_cut(const dxf::Extents& extents, const dxf::Placement& placement, c
 }
 
 // A drawing whose entities all come to nothing on the page (fills without area, such as a SOLID of
-// one point) has nothing to plot, as an empty one has: it is found once they are drawn.
+// one point, or all of it beside the page) has nothing to plot, as an empty one has: it is found
+// once they are drawn, as a blank page makes no printer data.
 struct Nothing_Drawn {};
 
 void draw_picture(const dxf::Dxf_File& file, const Plot_Options& o, const Configured_Area& configured,
@@ -220,7 +221,7 @@ void draw_picture(const dxf::Dxf_File& file, const Plot_Options& o, const Config
   if (o.units_per_mm && !o.quiet) warn_of_cut(file.extents(), placement, printable);
   Color_Mapper colors(device.current_options().color_system(), device.get_renderer_options_const().palette());
   MX_Renderer renderer(device);
-  if (draw_drawing(file, flatten, placement, area, colors, renderer, progress) == 0) throw Nothing_Drawn{};
+  draw_drawing(file, flatten, placement, area, colors, renderer, progress);
 }
 
 std::FILE* progress_stream(const Plot_Options& o) {
@@ -290,6 +291,7 @@ Plot_Result plot_loaded(Loaded_Driver& driver, const dxf::Dxf_File& file, const 
   if (!ended_well)
     throw Output_Error("the plotter output failed" +
                        (driver.handler->reports().empty() ? std::string() : ": " + driver.handler->reports().front()));
+  if (out.bytes() == 0) throw Nothing_Drawn{};
   out.commit();
   const int asked = copies_asked(*driver.definition);
   std::string copies = copies_text(out.jobs());
