@@ -73,6 +73,28 @@ TEST_F(Plotter_Output, FileTakesItsNameOnlyWhenTheOutputEndsWell) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
+// Each output writes a file of its own beside the name: two at once each end whole, and whatever
+// lies at a name of the old fixed kind is neither written through nor removed.
+TEST_F(Plotter_Output, TwoOutputsToOneNameAtOnceEachWriteTheirOwnFile) {
+  Scratch_Dir dir("plotter_outputs");
+  const fs::path file = dir / "sheet.prn";
+  { std::ofstream(file.string() + ".part") << "the user's"; }
+  auto first = make_output(), second = make_output();
+  auto definition = definition_naming(u16(file.string()));
+  ASSERT_TRUE(first->initialize(definition.get()));
+  ASSERT_TRUE(second->initialize(definition.get()));
+  ASSERT_TRUE(first->begin(nullptr));
+  ASSERT_TRUE(second->begin(nullptr));
+  EXPECT_EQ(first->write("first", 5), 5);
+  EXPECT_EQ(second->write("second", 6), 6);
+  EXPECT_TRUE(second->end());
+  EXPECT_EQ(contents(file), "second");
+  EXPECT_TRUE(first->end());
+  EXPECT_EQ(contents(file), "first");
+  EXPECT_EQ(contents(file.string() + ".part"), "the user's");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
 TEST_F(Plotter_Output, FileThatCannotBeOpenedIsReportedToTheHandler) {
   auto output = make_output();
   auto definition = definition_naming(u"/nonexistent/folder/sheet.prn");

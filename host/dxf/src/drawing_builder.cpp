@@ -127,6 +127,13 @@ class Size_Check {
 
 const std::string layer_zero = "0";
 
+// Where an INSERT puts copy (col, row) of its block, in the INSERT's own coordinates.
+Affine copy_place(const Insert& ins, const Block& block, int col, int row) {
+  const Affine base = Affine::scaling(ins.sx, ins.sy) * Affine::translation(-block.base.x, -block.base.y);
+  return Affine::translation(ins.at.x, ins.at.y) * Affine::rotation(ins.angle) *
+         Affine::translation(col * ins.col_spacing, row * ins.row_spacing) * base;
+}
+
 struct Context {
   Affine t;
   Rgb color;
@@ -211,15 +218,13 @@ class Walker {
     if (ctx.depth >= Dxf_File::max_block_depth)
       throw Dxf_Error(c_.name, e.line, "INSERT of " + ins.block + " nests blocks too deep");
     stack_.push_back(&ins.block);
-    const Affine base = Affine::scaling(ins.sx, ins.sy) * Affine::translation(-block->second.base.x, -block->second.base.y);
     // The copies of an array differ by a shift that grows evenly along its rows and columns, so a
     // visitor that wants only the extremes of what is drawn takes its corner copies alone.
     const auto next = [](int i, int count) { return Visitor::corners_only && i + 1 < count - 1 ? count - 1 : i + 1; };
     for (int r = 0; r < ins.rows; r = next(r, ins.rows)) {
       for (int col = 0; col < ins.cols; col = next(col, ins.cols)) {
-        const Affine place = Affine::translation(ins.at.x, ins.at.y) * Affine::rotation(ins.angle) *
-                             Affine::translation(col * ins.col_spacing, r * ins.row_spacing) * base;
-        const Context inner{ctx.t * place, ctx.color, ctx.weight_mm, ctx.layer, ctx.depth + 1};
+        const Context inner{ctx.t * copy_place(ins, block->second, col, r), ctx.color, ctx.weight_mm, ctx.layer,
+                            ctx.depth + 1};
         for (const Entity& child : block->second.entities) emit(child, inner);
       }
     }
@@ -461,13 +466,6 @@ class Cost_Check {
       w.box = finite(at) ? Extents{at, at} : everywhere();
     }
     return w;
-  }
-
-  // Where the walk puts copy (col, row) of the block.
-  static Affine copy_place(const Insert& ins, const Block& block, int col, int row) {
-    return Affine::translation(ins.at.x, ins.at.y) * Affine::rotation(ins.angle) *
-           Affine::translation(col * ins.col_spacing, row * ins.row_spacing) * Affine::scaling(ins.sx, ins.sy) *
-           Affine::translation(-block.base.x, -block.base.y);
   }
 
   Work insert_work(const Insert& ins, const Affine& ocs, bool on_page) {

@@ -130,9 +130,8 @@ void Output_Target::open_beside(const std::string& final_path) {
   const int descriptor = saving::create_beside(final_path, part, note_temporary, ".part");
   if (descriptor < 0) throw Output_Error(system_error("cannot create " + final_path));
   m_part_path = part;
-  struct stat own {};
   m_identity = std::make_unique<saving::Identity>(final_path);
-  const int code = ::fstat(descriptor, &own) != 0 ? errno : m_identity->give(descriptor);
+  const int code = ::fstat(descriptor, &m_part_own) != 0 ? errno : m_identity->give(descriptor);
   if (code == 0) m_device = ::fdopen(descriptor, "wb");
   if (!m_device) {
     const int error = code ? code : errno;
@@ -143,8 +142,6 @@ void Output_Target::open_beside(const std::string& final_path) {
     errno = error;
     throw Output_Error(system_error("cannot create " + final_path));
   }
-  m_part_device = own.st_dev;
-  m_part_inode = own.st_ino;
 }
 
 // The file takes its name, unless what lies at its temporary name is no longer the file written
@@ -162,18 +159,15 @@ void Output_Target::keep_under_final_name() {
   if (written && !closed) error = errno;
   m_device = nullptr;
   if (written && closed) {
-    const saving::Held_Signals held;
-    struct stat at_name {};
-    if (::lstat(m_part_path.c_str(), &at_name) != 0 || at_name.st_dev != m_part_device ||
-        at_name.st_ino != m_part_inode) {
-      m_part_path.clear();  // another's now: not removed either
-      throw Output_Error("cannot create " + m_final_path + ": its temporary file was replaced meanwhile");
-    }
-    if (std::rename(m_part_path.c_str(), m_final_path.c_str()) == 0) {
+    error = saving::rename_own(m_part_path, m_part_own, m_final_path);
+    if (error == 0) {
       m_part_path.clear();
       return;
     }
-    error = errno;
+    if (error == ESTALE) {
+      m_part_path.clear();  // another's now: not removed either
+      throw Output_Error("cannot create " + m_final_path + ": its temporary file was replaced meanwhile");
+    }
   }
   errno = error;
   throw Output_Error(system_error("cannot create " + m_final_path));

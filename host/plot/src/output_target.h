@@ -70,8 +70,7 @@ class Output_Target {
   std::string m_part_path;     // the file while it is written, beside its name
   std::string m_spool_folder;  // a private folder for the copies spool file of a descriptor
   std::FILE* m_device = nullptr;
-  dev_t m_part_device = 0;     // the temporary file's identity, to rename only while it is at its name
-  ino_t m_part_inode = 0;
+  struct stat m_part_own {};   // the temporary file, to rename only while it is at its name
   bool m_keep_copy = false;
   std::vector<uint8_t> m_copy;
   long long m_bytes = 0;

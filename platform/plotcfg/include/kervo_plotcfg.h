@@ -31,8 +31,4 @@ PLOTCFG_API void read_configuration(const std::string& path, MX_Plotter_Configur
 // followed to the file it names, which is replaced.
 PLOTCFG_API void write_configuration(const std::string& path, const MX_Plotter_Configuration& config);
 
-// A temporary output file made anew for writing: whatever lies at its name (a stale file, a link, a
-// FIFO) is removed, never opened, so nothing is written through it. Null with errno on failure.
-PLOTCFG_API std::FILE* create_part_file(const std::string& path);
-
 }  // namespace kervo::plotcfg

@@ -1,8 +1,11 @@
 // The plotter level of the device base, the platform's plotter output and the document information.
 #pragma once
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "mx_device.h"
@@ -26,8 +29,12 @@ class PLOTCFG_API MX_Document_Info : public MX_Object {
 // The platform's plotter output, made by the class factory's MV_Create_Plotter_IO. The output name
 // of the definition's host shoebox names a file; a name without a file-name part (empty, or ending
 // in a separator) names the device, a sink that the host program chooses
-// (kervo::plotcfg::set_device_sink). A file is written beside its final name and takes that name
-// only when the output ends well, so a failed job leaves no file that looks complete.
+// (kervo::plotcfg::set_device_sink). A file is written to a new file of its own beside its final
+// name ("NAME.<8 hex digits>.part") and takes that name only when the output ends well, so a failed
+// job leaves no file that looks complete.
+namespace kervo::saving {
+class Identity;
+}
 class PLOTCFG_API MX_Plotter_IO : public MX_Object {
  public:
   explicit MX_Plotter_IO(MX_Smart_Pointer<MX_Error_Handler> handler);
@@ -49,10 +56,14 @@ class PLOTCFG_API MX_Plotter_IO : public MX_Object {
 
  private:
   void abandon();
+  bool open_part();
+  void drop_part();
 
   MX_Smart_Pointer<MX_Error_Handler> m_handler;
   std::u16string m_output_name;
   std::string m_final_path, m_part_path;
+  struct stat m_part_own {};  // the file under its temporary name, renamed only while it is there
+  std::unique_ptr<kervo::saving::Identity> m_identity;  // what it keeps of the file it replaces
   std::FILE* m_file = nullptr;
   bool m_begun = false;
   long long m_bytes_written = 0;
@@ -95,13 +106,6 @@ namespace kervo::plotcfg {
 using Device_Sink = std::function<long long(const void* data, size_t length)>;
 PLOTCFG_API void set_device_sink(Device_Sink sink);
 
-// The host's word on file outputs. Only the host knows whether the whole job ended well (the
-// device may end its output and fail afterwards), so while file outputs are held an output that
-// ends keeps its data under the temporary name (the file name and ".part") until the host keeps
-// it (it takes its name; false with errno when there is none or the rename fails) or drops it.
-PLOTCFG_API void hold_file_outputs(bool on);
-PLOTCFG_API bool keep_held_output();
-PLOTCFG_API void drop_held_output();
 // While the host takes file outputs, an output that names a file opens nothing of its own: its
 // bytes go to the device sink, and the host writes the file (a failed write still names the file).
 PLOTCFG_API void take_file_outputs(bool on);

@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +6,7 @@
 
 #include "internal.h"
 #include "kervo_plotcfg.h"
+#include "kervo_saving.h"
 #include "mx_plotter_device.h"
 #include "win32_stand_in.h"
 
@@ -16,9 +16,7 @@ bool output_not_ready = false;
 long long short_after = -1;
 long long cancel_after = -1;  // cancel queries still answered with no cancel; -1: switch off
 
-bool hold_files = false;
 bool host_takes_files = false;
-std::string held_part, held_final;  // a file output that ended while held
 
 bool names_a_file(const std::u16string& name) {
   return !name.empty() && name.back() != u'\\' && name.back() != u'/' && name.back() != u':';
@@ -35,44 +33,6 @@ void report_write_failure(const MX_Smart_Pointer<MX_Error_Handler>& handler, con
 }
 
 }  // namespace
-
-std::FILE* kervo::plotcfg::create_part_file(const std::string& path) {
-  int descriptor = -1;
-  for (int attempt = 0; attempt < 2 && descriptor < 0; ++attempt) {
-    do descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0 && (errno != EEXIST || ::unlink(path.c_str()) != 0)) return nullptr;
-  }
-  if (descriptor < 0) return nullptr;
-  std::FILE* file = ::fdopen(descriptor, "wb");
-  if (!file) ::close(descriptor);
-  return file;
-}
-
-void kervo::plotcfg::hold_file_outputs(bool on) {
-  drop_held_output();
-  hold_files = on;
-}
-
-bool kervo::plotcfg::keep_held_output() {
-  if (held_part.empty()) {
-    errno = ENOENT;
-    return false;
-  }
-  const bool kept = std::rename(held_part.c_str(), held_final.c_str()) == 0;
-  const int error = errno;
-  if (!kept) std::remove(held_part.c_str());
-  held_part.clear();
-  held_final.clear();
-  errno = error;
-  return kept;
-}
-
-void kervo::plotcfg::drop_held_output() {
-  if (!held_part.empty()) std::remove(held_part.c_str());
-  held_part.clear();
-  held_final.clear();
-}
 
 void kervo::plotcfg::take_file_outputs(bool on) { host_takes_files = on; }
 
@@ -107,9 +67,30 @@ void MX_Plotter_IO::abandon() {
   if (m_file) {
     std::fclose(m_file);
     m_file = nullptr;
-    std::remove(m_part_path.c_str());
+    drop_part();
   }
   m_begun = false;
+}
+
+// Made private and exclusively under a name of its own beside the file, never through anything
+// lying there: two outputs to one name at once each write their own.
+bool MX_Plotter_IO::open_part() {
+  const int descriptor =
+      kervo::saving::create_beside(m_final_path, m_part_path, kervo::win32::note_temporary_file, ".part");
+  if (descriptor < 0) return false;
+  m_identity = std::make_unique<kervo::saving::Identity>(m_final_path);
+  int code = ::fstat(descriptor, &m_part_own) != 0 ? errno : m_identity->give(descriptor);
+  if (code == 0 && !(m_file = ::fdopen(descriptor, "wb"))) code = errno;
+  if (code == 0) return true;
+  ::close(descriptor);
+  drop_part();
+  errno = code;
+  return false;
+}
+
+void MX_Plotter_IO::drop_part() {
+  ::unlink(m_part_path.c_str());
+  kervo::win32::forget_temporary_file(m_part_path);
 }
 
 bool MX_Plotter_IO::initialize(const MX_Plotter_Definition* definition) {
@@ -130,10 +111,7 @@ bool MX_Plotter_IO::begin(const MX_Document_Info*) {
       m_begun = true;
       return true;
     }
-    m_part_path = m_final_path + ".part";
-    if (hold_files) kervo::plotcfg::drop_held_output();
-    m_file = kervo::plotcfg::create_part_file(m_part_path);
-    if (!m_file) {
+    if (!open_part()) {
       if (m_handler)
         m_handler->report(MX_Error(nullptr, 104, u"MX_Plotter_IO::begin",
                                    0, kervo::win32::from_utf8(m_final_path + ": " + std::strerror(errno)).c_str(),
@@ -178,16 +156,18 @@ bool MX_Plotter_IO::end() {
   if (!m_file) return true;
   errno = 0;
   bool ok = std::fflush(m_file) == 0;
+  // A write may have cleared set-ID bits.
+  if (const int code = ok ? m_identity->give(::fileno(m_file)) : 0) errno = code, ok = false;
   ok = std::fclose(m_file) == 0 && ok;
   m_file = nullptr;
   if (!ok) report_write_failure(m_handler, u"MX_Plotter_IO::end", m_final_path);
-  if (ok && hold_files) {
-    held_part = m_part_path;
-    held_final = m_final_path;
-    return true;
+  const int renamed = ok ? kervo::saving::rename_own(m_part_path, m_part_own, m_final_path) : -1;
+  if (renamed == 0 || renamed == ESTALE) {
+    // Renamed; or another's file lies at the temporary name now, not this one's to remove.
+    kervo::win32::forget_temporary_file(m_part_path);
+    return renamed == 0;
   }
-  if (ok && std::rename(m_part_path.c_str(), m_final_path.c_str()) == 0) return true;
-  std::remove(m_part_path.c_str());
+  drop_part();
   return false;
 }
 

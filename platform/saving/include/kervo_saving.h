@@ -45,6 +45,11 @@ int named_descriptor(const std::string& native_path);
 // a socket, a block device) or cannot be opened.
 int open_written_through(const std::string& native_path);
 
+// Renames `temporary` over native_path while what lies at `temporary` is still the file `own`
+// describes (its device and inode), so that a file of another's put there is never moved. 0, the
+// errno of the rename, or ESTALE when another file is at the temporary name (not this one's to remove).
+int rename_own(const std::string& temporary, const struct stat& own, const std::string& native_path);
+
 // The mode a new file gets: 0666 less the umask.
 mode_t new_file_mode();
 

@@ -80,6 +80,14 @@ int create_beside(const std::string& native_path, std::string& temporary, Tempor
   return -1;
 }
 
+int rename_own(const std::string& temporary, const struct stat& own, const std::string& native_path) {
+  const Held_Signals held;
+  struct stat at_name {};
+  if (::lstat(temporary.c_str(), &at_name) != 0 || at_name.st_dev != own.st_dev || at_name.st_ino != own.st_ino)
+    return ESTALE;
+  return std::rename(temporary.c_str(), native_path.c_str()) == 0 ? 0 : errno;
+}
+
 int named_descriptor(const std::string& native_path) {
   if (native_path == "/dev/stdout") return STDOUT_FILENO;
   if (native_path == "/dev/stderr") return STDERR_FILENO;
